@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The test machine is started only from folders that are the user's alone:
+# a cache or machine folder that is a link, that others may write to, that
+# holds a file others may write to, or that another user owns is refused
+# before QEMU runs. And the machine is made anew whenever a file that makes
+# its Wine prefix changes: every file that scripts/wine/prefix sources is in
+# its recipe.
+#   check_script_trust.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# QEMU and the maker's tools are stand-ins that only leave a mark.
+mkdir "$work/bin"
+for tool in qemu-system-x86_64 mmdebstrap; do
+  printf '#!/bin/sh\ntouch "%s/%s-ran"\n' "$work" "$tool" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
+
+# A cache holding a machine that looks made, spoilt as CASE says; then a
+# command run in it. Prints what the runner said.
+run_in_machine() { # case
+  local cache="$work/$1" machine
+  rm -f "$work"/*-ran
+  machine=$(XDG_CACHE_HOME=$cache bash -c 'source "$1/scripts/test-machine/machine" && echo "$machine_dir"' _ "$source_dir")
+  mkdir -p -m 700 "$cache/meadowbrookgate/test-machines" "$machine"
+  for file in ready disk.img vmlinuz initrd.img; do echo made >"$machine/$file"; done
+  case $1 in
+  made) ;;
+  link)
+    mv "$cache/meadowbrookgate/test-machines" "$work/elsewhere"
+    ln -s "$work/elsewhere" "$cache/meadowbrookgate/test-machines"
+    ;;
+  writable-folder) chmod o+w "$machine" ;;
+  writable-disk) chmod o+w "$machine/disk.img" ;;
+  owned-by-another) chown nobody "$machine" ;;
+  esac
+  PATH="$work/bin:$PATH" XDG_CACHE_HOME=$cache MBG_TEST_MACHINE=always \
+    "$source_dir/scripts/test-machine/run" true 2>&1 || true
+}
+
+cases=(link writable-folder writable-disk)
+[ "$(id -u)" != 0 ] || cases+=(owned-by-another)
+said=$(run_in_machine made)
+[ -e "$work/qemu-system-x86_64-ran" ] || fail "a machine of the user's own was not started: $said"
+for case in "${cases[@]}"; do
+  said=$(run_in_machine "$case")
+  [ ! -e "$work/qemu-system-x86_64-ran" ] && [ ! -e "$work/mmdebstrap-ran" ] ||
+    fail "$case: the machine was started or made: $said"
+  [[ $said == *"refusing to use it"* ]] || fail "$case: the refusal does not say why: $said"
+done
+
+# Every file that making the machine's Wine prefix reads is in the recipe.
+sourced=$(cd "$source_dir" && bash -c 'source() { realpath --relative-to=. "$1"; builtin source "$@"; }
+  source scripts/wine/prefix' | sort -u)
+recipe=$(cd "$source_dir" && bash -c 'source scripts/test-machine/machine && printf "%s\n" "${machine_recipe[@]}"')
+missing=$(comm -23 <(echo "$sourced") <(sort -u <<<"$recipe"))
+[ -z "$missing" ] || fail "the test machine's recipe leaves out $missing"
+echo "a machine of the user's own starts; refused before starting: ${cases[*]}; the recipe holds $(echo $sourced)"
