@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test machine is started only from folders that are the user's alone:
 # a cache or machine folder that is a link, that others may write to, that
-# holds a file others may write to, or that another user owns is refused
-# before QEMU runs. And the machine is made anew whenever a file that makes
+# holds a file others may write to, that another user owns, or that lies in
+# a folder others may change is refused before QEMU runs. And the machine is made anew whenever a file that makes
 # its Wine prefix changes: every file that scripts/wine/prefix sources is in
 # its recipe.
 #   check_script_trust.sh SOURCE_DIR
@@ -39,13 +39,14 @@ run_in_machine() { # case
     ;;
   writable-folder) chmod o+w "$machine" ;;
   writable-disk) chmod o+w "$machine/disk.img" ;;
+  open-cache) chmod o+w "$cache" ;;
   owned-by-another) chown nobody "$machine" ;;
   esac
   PATH="$work/bin:$PATH" XDG_CACHE_HOME=$cache MBG_TEST_MACHINE=always \
     "$source_dir/scripts/test-machine/run" true 2>&1 || true
 }
 
-cases=(link writable-folder writable-disk)
+cases=(link writable-folder writable-disk open-cache)
 [ "$(id -u)" != 0 ] || cases+=(owned-by-another)
 said=$(run_in_machine made)
 [ -e "$work/qemu-system-x86_64-ran" ] || fail "a machine of the user's own was not started: $said"

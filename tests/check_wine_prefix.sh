@@ -16,11 +16,14 @@ fail() {
 }
 
 # Holds the folder as the project's prefix; with "stub", Wine's own
-# commands do nothing, so that only the scripts' decision is looked at.
-prepare() { # folder [stub]
-  MBG_WINEPREFIX=$1 bash -c 'source "$1/scripts/wine/prefix"
-    if [ "$2" = stub ]; then
-      kernel_runs_32bit_programs() { :; }; wineboot() { :; }; wineserver() { :; }; wine() { :; }
+# commands only leave what they would, so that only the scripts' decision
+# is looked at; with "broken", wineboot fails.
+prepare() { # folder [stub|broken]
+  MBG_WINEPREFIX=$1 bash -c 'source "$1/scripts/wine/prefix" && mode=$2
+    if [ -n "$mode" ]; then
+      kernel_runs_32bit_programs() { :; }; wineserver() { :; }; winepath() { :; }
+      wineboot() { [ "$mode" = stub ] && touch "$WINEPREFIX/system.reg"; }
+      wine() { echo "\"ShowCrashDialog\"=dword:00000000" >"$WINEPREFIX/user.reg"; }
     fi
     hold_wine_prefix' _ "$source_dir" "${2:-}" 2>&1
 }
@@ -57,4 +60,23 @@ touch "$ours/.meadowbrookgate-ready-2" "$ours/drive_c/left-from-an-old-set-up"
 prepare "$ours" stub >/dev/null || fail "a prefix with the scripts' older mark was refused"
 [ ! -e "$ours/drive_c/left-from-an-old-set-up" ] || fail "the old prefix was not remade"
 [ -e "$ours/.meadowbrookgate-ready-3" ] || fail "the remade prefix has no ready mark"
-echo "a foreign prefix is refused and kept, also by with-test-slots; an older prefix of the scripts is remade"
+
+# A prefix whose making failed is not taken for made.
+broken=$work/broken
+prepare "$broken" broken >/dev/null && fail "a prefix whose wineboot failed was taken"
+[ ! -e "$broken/.meadowbrookgate-ready-3" ] || fail "a prefix whose wineboot failed was marked ready"
+
+# A prefix that is a link, or that others may write to, is refused before
+# anything is written into it or through it.
+elsewhere=$work/elsewhere
+mkdir "$elsewhere" && touch "$elsewhere/.meadowbrookgate-made"
+ln -s "$elsewhere" "$work/linked"
+mkdir -m 777 "$work/open"
+for prefix in "$work/linked" "$work/open"; do
+  said=$(prepare "$prefix" stub) && fail "$prefix was used as a prefix: $said"
+  [[ $said == *"refusing to use it"* ]] || fail "the refusal of $prefix does not say why: $said"
+done
+[ -z "$(find "$elsewhere" "$work/open" -mindepth 1 ! -name .meadowbrookgate-made)" ] ||
+  fail "something was written through a refused prefix"
+echo "a foreign prefix is refused and kept, also by with-test-slots; an older prefix of the scripts is remade;" \
+  "a failed one is not marked made; a linked or open one is refused"
