@@ -1,0 +1,270 @@
+"""A program's Authenticode signature read with asn1crypto, as the
+signature says it, never from a tool's printed text: each signer, nested
+signatures included, its certificate found as the SignerInfo names it, the
+certificates it uses, its RFC 3161 time stamp. Whatever in a signature no
+signer vouches for is refused, since anything there rides along unchecked.
+    signatures.py PROGRAM   prints BUILDINFO's lines of the program's signer
+"""
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+
+from asn1crypto import cms, core
+from asn1crypto.pem import armor
+
+NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
+RFC3161_TOKEN = "1.3.6.1.4.1.311.3.3.1"
+COUNTERSIGNATURE = "1.2.840.113549.1.9.6"
+MAX_CERTIFICATES = 16
+MAX_NESTED = 8
+
+NAME_TYPES = {"2.5.4.3": "CN", "2.5.4.10": "O", "2.5.4.11": "OU", "2.5.4.6": "C", "2.5.4.7": "L",
+              "2.5.4.8": "ST", "2.5.4.9": "street", "2.5.4.5": "serialNumber",
+              "1.2.840.113549.1.9.1": "emailAddress", "0.9.2342.19200300.100.1.25": "DC",
+              "2.5.4.97": "organizationIdentifier"}
+
+
+class Refused(Exception):
+    """The signature holds something it may not, or in a form not taken."""
+
+
+def escape(text, special=""):
+    """TEXT with every character outside printable ASCII, the backslash and
+    those in SPECIAL written as \\xHH or \\uHHHH, so nothing reaches the
+    terminal raw and no look-alike passes for another."""
+    out = []
+    for ch in text:
+        code = ord(ch)
+        if ch in special or ch == "\\" or code < 0x20 or code >= 0x7F:
+            out.append("\\x%02x" % code if code < 0x100 else "\\u%04x" % code)
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def name_text(name):
+    """A certificate name, its parts in their order, escaped: "CN=…, O=…"."""
+    parts = []
+    for rdn in name.chosen:
+        values = []
+        for pair in rdn:
+            oid = pair["type"].dotted
+            value = pair["value"].native
+            if not isinstance(value, str):
+                value = repr(value)
+            values.append("%s=%s" % (NAME_TYPES.get(oid, oid), escape(value, ',+="<>;')))
+        parts.append("+".join(values))
+    return ", ".join(parts)
+
+
+def fingerprint(certificate):
+    digest = hashlib.sha256(certificate.dump()).hexdigest().upper()
+    return ":".join(digest[i:i + 2] for i in range(0, len(digest), 2))
+
+
+def pem(certificates):
+    return "".join(armor("CERTIFICATE", c.dump()).decode() for c in certificates)
+
+
+def openssl(*args, stdin=None):
+    return subprocess.run(["openssl", *args], input=stdin, capture_output=True).returncode == 0
+
+
+def issued_by(child, issuer, work):
+    """Whether openssl confirms that ISSUER's key signed CHILD."""
+    if child.issuer != issuer.subject:
+        return False
+    with tempfile.NamedTemporaryFile("w", dir=work, suffix=".pem") as trusted, \
+            tempfile.NamedTemporaryFile("w", dir=work, suffix=".pem") as subject:
+        trusted.write(pem([issuer]))
+        subject.write(pem([child]))
+        trusted.flush()
+        subject.flush()
+        return openssl("verify", "-no-CAfile", "-no-CApath", "-no-CAstore", "-partial_chain",
+                       "-no_check_time", "-trusted", trusted.name, subject.name)
+
+
+class Signer:
+    """One signature: who signed, with which certificate, the certificates
+    that certificate uses, and its time stamp token if any."""
+
+    def __init__(self, content_info, kind, work):
+        self.content_info = content_info
+        signed_data = _signed_data(content_info, kind)
+        infos = signed_data["signer_infos"]
+        if len(infos) != 1:
+            raise Refused("a signature has %d signers, where it may have one" % len(infos))
+        self.info = infos[0]
+        if self.info["version"].native not in ("v1", "v3"):
+            raise Refused("a signer's version is %s" % self.info["version"].native)
+        _plain_parameters(self.info["digest_algorithm"], "digest")
+        _plain_parameters(self.info["signature_algorithm"], "signature")
+        carried = _certificates(signed_data)
+        self.certificate = _signer_certificate(self.info["sid"], carried)
+        self.used = _chain(self.certificate, carried, work)
+        unused = [c for c in carried if c not in self.used]
+        if unused:
+            raise Refused("the signature carries a certificate no signer uses: %s"
+                          % name_text(unused[0].subject))
+        self.name = name_text(self.certificate.subject)
+        self.fingerprint = fingerprint(self.certificate)
+        self.signature_value = self.info["signature"].native
+        self.token = None
+        self.nested = []
+        for attribute in _present(self.info["unsigned_attrs"]):
+            oid = attribute["type"].dotted
+            values = attribute["values"]
+            if oid == RFC3161_TOKEN and kind == "authenticode" and self.token is None \
+                    and len(values) == 1:
+                self.token = Signer(cms.ContentInfo.load(values[0].dump()), "token", work)
+            elif oid == NESTED_SIGNATURE and kind == "authenticode" and not self.nested:
+                self.nested = [cms.ContentInfo.load(value.dump()) for value in values]
+            elif oid == COUNTERSIGNATURE:
+                raise Refused("the signature holds a legacy countersignature, which this check "
+                              "does not take: only an RFC 3161 time stamp counts")
+            else:
+                raise Refused("the signature holds data no signer vouches for (unsigned "
+                              "attribute %s)" % escape(oid))
+        if len(self.nested) > MAX_NESTED:
+            raise Refused("the signature holds %d nested signatures, more than %d"
+                          % (len(self.nested), MAX_NESTED))
+
+    def alone(self):
+        """The DER of this signature without the nested ones it carries."""
+        if not self.nested:
+            return self.content_info.dump()
+        info = cms.SignerInfo({key: self.info[key] for key in self.info if key != "unsigned_attrs"})
+        kept = [a for a in self.info["unsigned_attrs"] if a["type"].dotted != NESTED_SIGNATURE]
+        if kept:
+            info["unsigned_attrs"] = cms.CMSAttributes(kept)
+        signed = self.content_info["content"]
+        fields = {key: signed[key] for key in signed if not isinstance(signed[key], core.Void)}
+        fields["signer_infos"] = cms.SignerInfos([info])
+        return cms.ContentInfo({"content_type": "signed_data",
+                                "content": cms.SignedData(fields)}).dump()
+
+    def token_time(self):
+        """The time its token's TSTInfo states (unchecked: see verify_token)."""
+        return self.token.content_info["content"]["encap_content_info"]["content"].parsed[
+            "gen_time"].native
+
+
+def _present(optional):
+    """An optional SET's members; none when it is absent. (Asking for
+    .native would parse the nested signatures' content, which asn1crypto
+    does not know.)"""
+    return [] if isinstance(optional, core.Void) else list(optional)
+
+
+def _signed_data(content_info, kind):
+    if content_info["content_type"].native != "signed_data":
+        raise Refused("a signature is not PKCS#7 SignedData")
+    signed_data = content_info["content"]
+    # Authenticode's SpcIndirectDataContent; RFC 3161's TSTInfo.
+    wanted = {"authenticode": ("v1", "1.3.6.1.4.1.311.2.1.4"),
+              "token": ("v3", "1.2.840.113549.1.9.16.1.4")}[kind]
+    version = signed_data["version"].native
+    content_type = signed_data["encap_content_info"]["content_type"]
+    if version != wanted[0]:
+        raise Refused("a SignedData's version is %s, not %s" % (escape(str(version)), wanted[0]))
+    if content_type.dotted != wanted[1]:
+        raise Refused("a SignedData signs %s, not %s" % (escape(content_type.dotted), wanted[1]))
+    if _present(signed_data["crls"]):
+        raise Refused("the signature carries certificate revocation lists no signer uses")
+    for algorithm in signed_data["digest_algorithms"]:
+        _plain_parameters(algorithm, "digest")
+    return signed_data
+
+
+def _plain_parameters(algorithm, what):
+    parameters = algorithm["parameters"]
+    if not isinstance(parameters, (core.Void, core.Null)):
+        raise Refused("a %s algorithm has parameters (%s)" % (what, escape(algorithm["algorithm"].dotted)))
+
+
+def _certificates(signed_data):
+    choices = _present(signed_data["certificates"])
+    if len(choices) > MAX_CERTIFICATES:
+        raise Refused("the signature carries %d certificates, more than %d" % (len(choices), MAX_CERTIFICATES))
+    carried = []
+    for choice in choices:
+        if choice.name != "certificate":
+            raise Refused("the signature carries a %s, not a certificate" % escape(choice.name))
+        carried.append(choice.chosen)
+    return carried
+
+
+def _signer_certificate(sid, carried):
+    if sid.name == "issuer_and_serial_number":
+        issuer, serial = sid.chosen["issuer"], sid.chosen["serial_number"].native
+        found = [c for c in carried if c.issuer == issuer and c.serial_number == serial]
+    else:
+        found = [c for c in carried if c.key_identifier == sid.chosen.native]
+    if len(found) != 1:
+        raise Refused("the signature carries %d certificates that match its signer's issuer and "
+                      "serial number, where exactly one must" % len(found))
+    return found[0]
+
+
+def _chain(certificate, carried, work):
+    """CERTIFICATE and the carried certificates that issued it, up to a
+    self-issued one, each confirmed by openssl."""
+    used, current = [certificate], certificate
+    while not current.self_issued:
+        issuers = [c for c in carried if c not in used and issued_by(current, c, work)]
+        if not issuers:
+            break
+        used += issuers
+        current = issuers[0]
+    return used
+
+
+def read(der, work):
+    """The signers of a program's signature, the outer one first."""
+    try:
+        content_info = cms.ContentInfo.load(der)
+        outer = Signer(content_info, "authenticode", work)
+        return [outer] + [Signer(nested, "authenticode", work) for nested in outer.nested]
+    except (ValueError, TypeError, KeyError) as error:
+        raise Refused("the signature is not well-formed PKCS#7 (%s)" % escape(str(error))) from None
+
+
+def verify_token(signer, ca_file, work):
+    """Whether openssl ts accepts SIGNER's time stamp token over the
+    signature value it stamps, from an authority trusted here."""
+    trust = ["-CAfile", ca_file] if ca_file else ["-CApath", "/etc/ssl/certs"]
+    token = os.path.join(work, "token.der")
+    data = os.path.join(work, "stamped.bin")
+    with open(token, "wb") as out:
+        out.write(signer.token.content_info.dump())
+    with open(data, "wb") as out:
+        out.write(signer.signature_value)
+    return openssl("ts", "-verify", "-token_in", "-in", token, "-data", data, *trust)
+
+
+def buildinfo_lines(program, work):
+    """BUILDINFO's lines of PROGRAM's signer, or None when it is unsigned."""
+    sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+    import pe_layout
+    with open(program, "rb") as source:
+        data = source.read()
+    layout = pe_layout.Layout(data)
+    if not layout.signed():
+        return None
+    der = pe_layout.table_signature(data, layout)
+    if der is None:
+        raise Refused("the certificate table holds no signature")
+    signer = read(der, work)[0]
+    return ["SIGNED: yes", "SIGNER: " + signer.name, "SIGNER_CERTIFICATE_SHA256: " + signer.fingerprint,
+            "TIMESTAMPED: " + ("yes" if signer.token else "no")]
+
+
+if __name__ == "__main__":
+    with tempfile.TemporaryDirectory() as scratch:
+        try:
+            lines = buildinfo_lines(sys.argv[1], scratch)
+        except Refused as refusal:
+            sys.exit("the signature can't be read: %s" % refusal)
+    print("\n".join(lines or ["SIGNED: no"]))
