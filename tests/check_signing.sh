@@ -35,25 +35,7 @@ issue vendor "/CN=Meadowbrook Gate Test Publisher/O=Test" codeSigning
 issue server "/CN=www.example.com" serverAuth
 
 # A time-stamping authority of its own, answering on 127.0.0.1.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
-  -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
-  -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
-cat >tsa.cnf <<EOF
-[ tsa ]
-default_tsa = test_tsa
-[ test_tsa ]
-serial = $work/tsa.serial
-crypto_device = builtin
-signer_cert = $work/tsa.crt
-signer_key = $work/tsa.key
-signer_digest = sha256
-default_policy = 1.2.3.4.1
-digests = sha256, sha384, sha512
-accuracy = secs:1
-ess_cert_id_alg = sha256
-EOF
-python3 "$source_dir/tests/timestamp_responder.py" "$work/tsa.cnf" "$work/tsa.port" &
-responder=$!
+start_timestamp_authority
 
 configure() { # build-dir [settings...]; the log starts anew
   : >"$1.log"
@@ -88,18 +70,8 @@ verify() { # program [more options]
 
 if [ "$key_path" = token ]; then
   # A software token that lives in this run's folder only.
-  mkdir tokens
-  printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$work/tokens" >softhsm2.conf
-  export SOFTHSM2_CONF="$work/softhsm2.conf"
-  softhsm2-util --init-token --free --label Test-Vendor --pin "$secret" --so-pin "so-$secret" >/dev/null
-  id=0
-  for name in vendor server; do
-    openssl pkcs8 -topk8 -nocrypt -in "$name.key" -out "$name.p8"
-    softhsm2-util --import "$name.p8" --token Test-Vendor --label "$name" --id "0$((++id))" \
-      --pin "$secret" >/dev/null
-  done
-  module=$(find /usr/lib -name libsofthsm2.so -path '*softhsm*' | head -n 1)
-  [ -n "$module" ] || fail "SoftHSM2's PKCS#11 module is not installed (scripts/bootstrap installs softhsm2)"
+  make_token vendor server
+  module=$softhsm_module
   signing=(-DMBG_SIGNING_PKCS11_MODULE="$module" -DMBG_SIGNING_CERT="$work/vendor.chain.pem"
     "-DMBG_SIGNING_KEY=pkcs11:token=Test-Vendor;object=vendor")
 else
@@ -151,8 +123,7 @@ cmp -s "$program" second/meadowbrookgate_setup.exe || fail "two signed builds di
 # A time-stamping server that can't be reached stops the build rather than
 # leaving a signature without its time stamp; the local one stamps it.
 expect_refused second "with a time stamp from http://127.0.0.1:9/" -DMBG_TIMESTAMP_URL=http://127.0.0.1:9/
-for _ in $(seq 100); do [ -s tsa.port ] && break; sleep 0.05; done
-expect_signed second -DMBG_TIMESTAMP_URL="http://127.0.0.1:$(cat tsa.port)/"
+expect_signed second -DMBG_TIMESTAMP_URL="$(timestamp_url)"
 stamped=$(verify second/meadowbrookgate_setup.exe -TSA-CAfile tsa.crt)
 grep -q "Timestamp Server Signature verification: ok" <<<"$stamped" ||
   fail "the program carries no time stamp that verifies against the test TSA: $stamped"

@@ -1,7 +1,8 @@
 # Sourced by the signing and release tests: a throwaway certificate
 # authority, made in the current folder (nothing secret is committed):
 # ca.crt and its key, secret.txt with a fresh password in $secret, and
-# issue and export_pkcs12 for the certificates it signs.
+# issue and export_pkcs12 for the certificates it signs; a software token
+# for their keys, and a time-stamping authority of its own.
 # shellcheck shell=bash
 
 secret="throwaway-$RANDOM$RANDOM"
@@ -9,11 +10,14 @@ printf '%s\n' "$secret" >secret.txt
 openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Test Root" \
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
 
-# NAME.key and NAME.crt, and NAME.chain.pem: the certificate, then the authority's.
-issue() { # name subject extended-key-usage
+# NAME.key and NAME.crt, and NAME.chain.pem: the certificate, then the
+# authority's. Its serial number is SERIAL when given, else a fresh one.
+issue() { # name subject extended-key-usage [serial]
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$3" >"$1.ext"
-  openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+  local serial=(-CAcreateserial)
+  [ -z "${4:-}" ] || serial=(-set_serial "$4")
+  openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key "${serial[@]}" -days 2 \
     -extfile "$1.ext" -out "$1.crt" 2>/dev/null
   cat "$1.crt" ca.crt >"$1.chain.pem"
 }
@@ -21,4 +25,54 @@ issue() { # name subject extended-key-usage
 # NAME.p12: the key, the certificate and the authority's, locked with secret.txt.
 export_pkcs12() { # name
   openssl pkcs12 -export -inkey "$1.key" -in "$1.crt" -certfile ca.crt -passout file:secret.txt -out "$1.p12"
+}
+
+# A software token that lives in this folder only (SoftHSM2), labelled
+# Test-Vendor, PIN $secret, with the keys of the NAMEs, each labelled by its
+# name; exports SOFTHSM2_CONF and sets softhsm_module, its PKCS#11 module.
+make_token() { # name...
+  mkdir tokens
+  printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$PWD/tokens" >softhsm2.conf
+  export SOFTHSM2_CONF="$PWD/softhsm2.conf"
+  softhsm2-util --init-token --free --label Test-Vendor --pin "$secret" --so-pin "so-$secret" >/dev/null
+  local id=0 name
+  for name in "$@"; do
+    openssl pkcs8 -topk8 -nocrypt -in "$name.key" -out "$name.p8"
+    softhsm2-util --import "$name.p8" --token Test-Vendor --label "$name" --id "0$((++id))" \
+      --pin "$secret" >/dev/null
+  done
+  softhsm_module=$(find /usr/lib -name libsofthsm2.so -path '*softhsm*' | head -n 1)
+  [ -n "$softhsm_module" ] || { echo "SoftHSM2's PKCS#11 module is not installed (scripts/bootstrap installs softhsm2)" >&2; return 1; }
+}
+
+# A time-stamping authority answering on 127.0.0.1 (timestamp_responder.py,
+# beside this file), with its own certificate tsa.crt: sets responder, its
+# process, for the caller to end; timestamp_url gives its URL once it answers.
+start_timestamp_authority() {
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
+    -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
+    -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
+  cat >tsa.cnf <<EOF
+[ tsa ]
+default_tsa = test_tsa
+[ test_tsa ]
+serial = $PWD/tsa.serial
+crypto_device = builtin
+signer_cert = $PWD/tsa.crt
+signer_key = $PWD/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+EOF
+  tsa_port_file=$PWD/tsa.port
+  python3 "$(dirname "${BASH_SOURCE[0]}")/timestamp_responder.py" "$PWD/tsa.cnf" "$tsa_port_file" &
+  responder=$!
+}
+
+timestamp_url() {
+  local _
+  for _ in $(seq 100); do [ -s "$tsa_port_file" ] && break; sleep 0.05; done
+  echo "http://127.0.0.1:$(cat "$tsa_port_file")/"
 }

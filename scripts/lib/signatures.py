@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from asn1crypto import cms, core
+from asn1crypto import cms, core, tsp
 from asn1crypto.pem import armor
 
 NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
@@ -146,9 +146,13 @@ class Signer:
                                 "content": cms.SignedData(fields)}).dump()
 
     def token_time(self):
-        """The time its token's TSTInfo states (unchecked: see verify_token)."""
-        return self.token.content_info["content"]["encap_content_info"]["content"].parsed[
-            "gen_time"].native
+        """The time its token's TSTInfo states (unchecked: see verify_token),
+        or None when it can't be read."""
+        content = self.token.content_info["content"]["encap_content_info"]["content"]
+        try:
+            return tsp.TSTInfo.load(content.contents)["gen_time"].native
+        except (ValueError, TypeError, KeyError):
+            return None
 
 
 def _present(optional):
