@@ -22,7 +22,7 @@ class Layout:
     def __init__(self, data):
         try:
             pe = pefile.PE(data=data, fast_load=True)
-        except pefile.PEFormatError as error:
+        except Exception as error:  # pefile's own, or what junk makes it raise
             raise NotAProgram(str(error)) from None
         self.size = len(data)
         self.checksum_offset = pe.OPTIONAL_HEADER.get_field_absolute_offset("CheckSum")

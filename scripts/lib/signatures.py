@@ -230,9 +230,15 @@ def read(der, work):
     try:
         content_info = cms.ContentInfo.load(der)
         outer = Signer(content_info, "authenticode", work)
-        return [outer] + [Signer(nested, "authenticode", work) for nested in outer.nested]
-    except (ValueError, TypeError, KeyError) as error:
+        nested = [Signer(inner, "authenticode", work) for inner in outer.nested]
+    except Refused:
+        raise
+    except Exception as error:  # asn1crypto's, on what does not parse
         raise Refused("the signature is not well-formed PKCS#7 (%s)" % escape(str(error))) from None
+    if any(inner.nested for inner in nested):
+        # Windows reads nested signatures from the outer one alone.
+        raise Refused("a nested signature holds nested signatures of its own")
+    return [outer] + nested
 
 
 def verify_token(signer, ca_file, work):
