@@ -3,7 +3,8 @@
 # them and of copies spoilt as someone who controls a release folder would
 # spoil them. Two genuine releases: one signed with a .p12, one on a
 # software token with a certificate whose serial number is short (0x1234),
-# made from a shell with compiler flags set; each proven from a clean shell
+# made from a shell with compiler and linker flags that change the bytes of
+# a build that takes them; each proven from a clean shell
 # and from one with compiler, linker, CMake and make settings. Each spoilt
 # copy must get its status and name what is wrong. The release is of a
 # one-commit copy of the sources as they are now.
@@ -60,7 +61,7 @@ fi
 grep -q "not taken: -DCMAKE_CXX_FLAGS=-O0" <<<"$said" || fail "the refusal does not name the setting: $said"
 
 release() { # folder settings...: made from a shell with compiler flags set
-  CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-s clone/scripts/release "${@:2}" >"$1.log" 2>&1 ||
+  CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-Wl,--image-base=0x500000 clone/scripts/release "${@:2}" >"$1.log" 2>&1 ||
     fail "the release failed: $(tail -5 "$1.log")"
   mv "$made" "$1"
 }
@@ -194,7 +195,7 @@ EOF
 # Each case in a process of its own, two at a time; its output in N.log.
 check() { # n folder clone shell status text
   local environment=(env -i PATH=/usr/bin:/bin HOME="$work") authorities=ca.crt status=0
-  [ "$4" != dirty ] || environment+=(CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-s CMAKE_BUILD_TYPE=Debug MAKEFLAGS=-j9)
+  [ "$4" != dirty ] || environment+=(CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-Wl,--image-base=0x500000 CMAKE_BUILD_TYPE=Debug MAKEFLAGS=-j9)
   [ "$4" != stamped ] || authorities=authorities.pem
   "${environment[@]}" "$3/scripts/verify-release" "$2" -CAfile "$authorities" >"$1.log" 2>&1 || status=$?
   [ "$status" = "$5" ] || { echo "$2 (row $1) ended with $status, not $5: $(cat "$1.log")"; return 1; }
