@@ -139,6 +139,34 @@ osslsigncode sign -pkcs12 evil.p12 -readpass secret.txt -h sha256 -nest -in p12/
   -out nested.exe >/dev/null
 mv nested.exe nested/meadowbrookgate_setup.exe
 resum nested
+# Bytes nobody signed where a reader might pass over them: a payload in
+# place of the signature of the authority's copy that the signature carries,
+# and an item after the last one SignedData names, beside a nested signature.
+smuggle() { # folder from-folder forged-root|trailing
+  cp -r "$2" "$1"
+  /usr/bin/python3 -I -B - "$source_dir/scripts/lib" "$1/meadowbrookgate_setup.exe" "$3" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+import pe_layout
+from asn1crypto import cms, core
+data = open(sys.argv[2], "rb").read()
+info = cms.ContentInfo.load(pe_layout.table_signature(data, pe_layout.Layout(data)))
+if sys.argv[3] == "forged-root":
+    for choice in info["content"]["certificates"]:
+        if choice.chosen.self_signed != "no":
+            choice.chosen["signature_value"] = b"SMUGGLED-PAYLOAD-" * 15
+    signature = info.dump(force=True)
+else:
+    def tlv(tag, body):  # the tag, then the DER length and the body
+        return bytes([tag]) + core.OctetString(body).dump()[1:]
+    body = info["content"].contents + core.OctetString(b"J" * 1024).dump()
+    signature = tlv(0x30, info["content_type"].dump() + tlv(0xA0, tlv(0x30, body)))
+open(sys.argv[2], "wb").write(pe_layout.attach(pe_layout.strip(data), signature))
+EOF
+  resum "$1"
+}
+smuggle forged-root p12 forged-root
+smuggle trailing nested trailing
 copy compiler
 sed -i 's/^PACKAGE: g++-mingw-w64-i686-posix .*/PACKAGE: g++-mingw-w64-i686-posix 99.0-other/' compiler/BUILDINFO
 resum compiler
@@ -182,6 +210,8 @@ stranger|clone|clean|6|the signature by CN=Meadowbrook Gate Test Publisher, O=Te
 borrowed|clone|clean|6|certificates that match its signer's issuer and serial number, where exactly one must
 described|clone|clean|0|$vendor_is
 stamped|clone|stamped|0|$signer, certificate SHA-256 $(fingerprint vendor.crt), time-stamped 20
+forged-root|clone|clean|6|a certificate no signer uses: CN=Test Root
+trailing|clone|clean|6|the signature is not in DER, or holds bytes beyond what its structures name
 nested|clone|clean|9|$signed_by_vendor; also signed by CN=Evil Ltd, certificate SHA-256 $(fingerprint evil.crt), not time-stamped
 compiler|clone|clean|0|g++-mingw-w64-i686-posix $(dpkg-query -W -f '${Version}' g++-mingw-w64-i686-posix) here, 99.0-other in BUILDINFO
 escape|clone|clean|3|BUILDINFO is malformed: it holds a control character

@@ -110,7 +110,10 @@ def table_signature(data, layout):
     """The DER object at the start of the certificate table's first entry,
     as long as its own length says; None when there is none to read."""
     start, end = layout.table_offset + 8, layout.table_offset + layout.table_size
-    if layout.table_offset < layout.headers_end or end > len(data) or start + 2 > end:
+    # The table follows the headers, the security entry and every section.
+    before = max([layout.headers_end, layout.security_entry_offset + 8] +
+                 [raw + size for _, raw, size in layout.sections])
+    if layout.table_offset < before or end > len(data) or start + 2 > end:
         return None
     revision, kind = struct.unpack_from("<HH", data, layout.table_offset + 4)
     if (revision, kind) != (WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA):

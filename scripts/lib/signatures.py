@@ -82,8 +82,10 @@ def issued_by(child, issuer, work):
         subject.write(pem([child]))
         trusted.flush()
         subject.flush()
+        # -check_ss_sig: a copy of an authority whose own signature bytes
+        # were swapped for a payload is no issuer of anything.
         return openssl("verify", "-no-CAfile", "-no-CApath", "-no-CAstore", "-partial_chain",
-                       "-no_check_time", "-trusted", trusted.name, subject.name)
+                       "-check_ss_sig", "-no_check_time", "-trusted", trusted.name, subject.name)
 
 
 class Signer:
@@ -229,6 +231,11 @@ def read(der, work):
     """The signers of a program's signature, the outer one first."""
     try:
         content_info = cms.ContentInfo.load(der)
+        # Only DER, and all of it: the reader passes over items after the
+        # last one a structure names, and BER has many spellings of one
+        # value, where bytes nobody signed could ride along.
+        if content_info.dump(force=True) != der:
+            raise Refused("the signature is not in DER, or holds bytes beyond what its structures name")
         outer = Signer(content_info, "authenticode", work)
         nested = [Signer(inner, "authenticode", work) for inner in outer.nested]
     except Refused:
