@@ -55,11 +55,19 @@ static FILE *CreateTemporaryFile(char temporaryPath[MAX_PATH], const char *path,
     return NULL;
 }
 
+// The move that gives the new file the target's name reaches the disk's
+// journal at once, while the new data may still sit in the cache: after a
+// power cut the target would have its new length and read back as zeros,
+// with the old file gone too. So the data goes to the disk first, through
+// the stream's own handle (_commit is FlushFileBuffers on it), and a flush
+// that fails fails the step.
 static int WriteTemporaryFile(FILE *file, WriteContentsProc writeContents, const void *context)
 {
     int failed = writeContents(file, context) != 0;
     failed |= fflush(file) != 0;
     failed |= ferror(file) != 0;
+    if (!failed)
+        failed = _commit(_fileno(file)) != 0;
     failed |= fclose(file) != 0;
     return failed;
 }

@@ -21,8 +21,9 @@ enum
 int BuildTemporaryPath(char temporaryPath[MAX_PATH], const char *path, int attempt);
 
 // Writes a new file beside path through a stream opened with mode ("wb" or
-// "w"), then moves it over path. A file already at path is replaced only by
-// a complete new one: when any open, write, close or move fails, the new
+// "w"), flushes its data to the disk, then moves it over path. A file
+// already at path is replaced only by a complete new one, even across a
+// power cut: when any open, write, flush, close or move fails, the new
 // file is removed, path is left as it was, and the result is 1. A read-only
 // file at path is never replaced: the result is 1 and nothing is written.
 // The new file is always one this call created: a name where anything

@@ -53,6 +53,48 @@ expect_still_open() {
   driver wait || fail "the dialog is gone"
 }
 
+# Starts strace on every Wine process of this prefix, the wineserver among
+# them, for the given system calls, with file descriptors shown as paths;
+# returns once it has attached to each. Sets tracer_pid.
+trace_wine_processes() { # log calls
+  local pid exe pids=()
+  for pid in $(pgrep -u "$(id -u)" .); do
+    exe=$(readlink "/proc/$pid/exe") && [[ ${exe##*/} == wine* ]] &&
+      tr '\0' '\n' <"/proc/$pid/environ" | grep -Fxq "WINEPREFIX=$WINEPREFIX" && pids+=(-p "$pid")
+  done
+  strace -f -y -e trace="$2" -o "$1" "${pids[@]}" >/dev/null 2>"$1.attached" &
+  tracer_pid=$!
+  for _ in $(seq 1 200); do
+    [ "$(grep -c ' attached' "$1.attached")" -lt $((${#pids[@]} / 2)) ] || return 0
+    sleep 0.05
+  done
+  fail "strace did not attach: $(cat "$1.attached")"
+}
+
+# Passes when the move that gave target its name came from a file whose
+# data a flush had put on the disk, with no write to it since, as the Wine
+# processes' system calls, logged in the order they happened, show. A call
+# that another process's interrupted is logged in two parts.
+expect_flushed_before_move() { # log target
+  local why
+  why=$(awk -v target="/$(basename "$2")" '
+    function base(path) { sub(/.*\//, "", path); return path }
+    function fd_file(line) { sub(/^[^<]*</, "", line); sub(/>.*/, "", line); return base(line) }
+    $2 ~ /^(write|writev|pwrite64)\(/ { flushed[fd_file($0)] = 0 }
+    $2 ~ /^(fsync|fdatasync)\(/ { call[$1] = "flush"; file[$1] = fd_file($0) }
+    $2 ~ /^rename(at2?)?\(/ { split($0, q, "\""); call[$1] = "move"; file[$1] = base(q[2]); onto[$1] = q[4] }
+    / = 0$/ && call[$1] == "flush" { flushed[file[$1]] = 1 }
+    / = 0$/ && call[$1] == "move" && substr(onto[$1], length(onto[$1]) - length(target) + 1) == target {
+      moved = 1; from = file[$1]; ok = flushed[from]
+    }
+    !/<unfinished \.\.\.>$/ { call[$1] = "" }
+    END {
+      if (!moved) print "no move onto " target
+      else if (!ok) print "moved from " from " onto " target " with its data not flushed"
+    }' "$1")
+  [ -z "$why" ] || fail "$why"
+}
+
 start_session
 trap 'stop_session; clear_outputs' EXIT
 clear_outputs
@@ -154,6 +196,21 @@ case "$case_name" in
     expect_eq "exit status of the program the test ended" 1 "$(wait_for_exit 1)"
     kill -0 "$bystander" 2>/dev/null || fail "a process the test did not start was ended"
     kill "$bystander"
+    ;;
+  new_data_flushed_before_each_move)
+    # A power cut keeps each target old or new only when its new data is on
+    # the disk before the move that gives it the target's name: seen from
+    # outside, in the system calls of the program and of the wineserver,
+    # which does the moves.
+    start_prompting
+    trap 'kill "${tracer_pid:-}" 2>/dev/null || true; stop_session; clear_outputs' EXIT
+    trace_wine_processes "$session_dir/calls" write,writev,pwrite64,fsync,fdatasync,rename,renameat,renameat2
+    press Return
+    expect_exit_zero
+    kill -INT "$tracer_pid" && wait "$tracer_pid" || true
+    expect_installed
+    expect_flushed_before_move "$session_dir/calls" "$icon_file"
+    expect_flushed_before_move "$session_dir/calls" "$shortcut_file"
     ;;
   planted_libraries_never_loaded)
     # A download folder, which is also the working folder, holding the
