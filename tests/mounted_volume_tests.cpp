@@ -1,6 +1,7 @@
 // Volumes that really refuse: the tests run with C: mounted read-only, R: a
-// read-only volume holding an empty Desktop folder and F: a 16 KiB volume
-// (scripts/wine/with-test-volumes). Where mounting is not allowed they skip.
+// read-only volume holding an empty Desktop folder, F: a 16 KiB volume and
+// S: a volume whose every flush fails (scripts/wine/with-test-volumes).
+// Where mounting is not allowed they skip.
 #include "icon_file.h"
 #include "install_sequence.h"
 #include "shortcut_file.h"
@@ -78,4 +79,28 @@ TEST_F(MountedVolumeTest, DiskFullKeepsTheEarlierShortcut)
     EXPECT_EQ(ShortcutFailureText, StatusText(dialog_));
     EXPECT_EQ(earlier, ReadWholeFile("F:\\Desktop\\Meadowbrook Gate.url"));
     EXPECT_EQ(std::vector<std::string>{"Meadowbrook Gate.url"}, DirectoryEntries("F:\\Desktop"));
+}
+
+// The disk fails the flush of each new file, as a failing drive or a share
+// whose server has gone does, though every write and close succeeded: both
+// steps fail with their messages, and the earlier files stay, alone.
+TEST_F(MountedVolumeTest, FailedFlushKeepsTheEarlierFiles)
+{
+    if (GetEnvironmentVariableA("MBG_FAILING_FLUSH_VOLUME", NULL, 0) == 0)
+        GTEST_SKIP() << "no volume whose flushes fail: FUSE is not open to this user";
+    ASSERT_TRUE(CreateDirectoryA("S:\\Desktop", NULL));
+    std::string earlierIcon(8000, 'o');
+    std::string earlierShortcut = "[InternetShortcut]\r\nURL=https://old.example\r\n";
+    ASSERT_TRUE(WriteWholeFile("S:\\meadowbrookgate.ico", earlierIcon));
+    ASSERT_TRUE(WriteWholeFile("S:\\Desktop\\Meadowbrook Gate.url", earlierShortcut));
+
+    EXPECT_EQ(1, WriteIconFile(dialog_, "S:\\"));
+    EXPECT_EQ(IconFailureText, StatusText(dialog_));
+    EXPECT_EQ(1, WriteShortcutFile(dialog_, "S:\\", "S:\\Desktop"));
+    EXPECT_EQ(ShortcutFailureText, StatusText(dialog_));
+    EXPECT_EQ(earlierIcon, ReadWholeFile("S:\\meadowbrookgate.ico"));
+    EXPECT_EQ(earlierShortcut, ReadWholeFile("S:\\Desktop\\Meadowbrook Gate.url"));
+    EXPECT_EQ((std::vector<std::string>{"Desktop", "meadowbrookgate.ico"}),
+              DirectoryEntries("S:\\"));
+    EXPECT_EQ(std::vector<std::string>{"Meadowbrook Gate.url"}, DirectoryEntries("S:\\Desktop"));
 }
