@@ -12,10 +12,12 @@ class MountedVolumeTest : public SetupDialogTest
   protected:
     void SetUp() override
     {
-        char state[512] = "";
-        GetEnvironmentVariableA("MBG_TEST_VOLUMES", state, sizeof state);
-        if (lstrcmpA(state, "mounted") != 0)
-            GTEST_SKIP() << "test volumes not mounted (" << state
+        char mounted[2] = "";
+        char why[512] = "";
+        GetEnvironmentVariableA("MBG_TEST_VOLUMES", mounted, sizeof mounted);
+        GetEnvironmentVariableA("MBG_NO_TEST_VOLUMES", why, sizeof why);
+        if (lstrcmpA(mounted, "1") != 0)
+            GTEST_SKIP() << "test volumes not mounted (" << why
                          << "); run through scripts/wine/with-test-volumes";
         SetupDialogTest::SetUp();
     }
