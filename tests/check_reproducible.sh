@@ -3,10 +3,7 @@
 # different paths into two different build folders, and checks that the two
 # programs are byte-identical: no timestamp or path gets into the binary.
 #   check_reproducible.sh SOURCE_DIR
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 build_copy() {
   local src="$work/$1/src"

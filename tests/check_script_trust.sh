@@ -2,19 +2,11 @@
 # The test machine is started only from folders that are the user's alone:
 # a cache or machine folder that is a link, that others may write to, that
 # holds a file others may write to, that another user owns, or that lies in
-# a folder others may change is refused before QEMU runs. And the machine is made anew whenever a file that makes
-# its Wine prefix changes: every file that scripts/wine/prefix sources is in
-# its recipe.
+# a folder others may change is refused before QEMU runs. And the machine is
+# made anew whenever a file that makes its Wine prefix changes: every file
+# that scripts/wine/prefix sources is in its recipe.
 #   check_script_trust.sh SOURCE_DIR
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 # QEMU and the maker's tools are stand-ins that only leave a mark.
 mkdir "$work/bin"

@@ -5,15 +5,7 @@
 # and keeps every file and link; a prefix with an older mark of the scripts
 # is remade.
 #   check_wine_prefix.sh SOURCE_DIR
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 # Holds the folder as the project's prefix; with "stub", Wine's own
 # commands only leave what they would, so that only the scripts' decision
