@@ -1,6 +1,6 @@
 // Volumes that really refuse: the tests run with C: mounted read-only, R: a
 // read-only volume holding an empty Desktop folder, F: a 16 KiB volume and
-// S: a volume whose every flush fails (scripts/wine/with-test-volumes).
+// S: a volume whose every flush fails (scripts/wine/with-wine --volumes).
 // Where mounting is not allowed they skip.
 #include "icon_file.h"
 #include "install_sequence.h"
@@ -18,7 +18,7 @@ class MountedVolumeTest : public SetupDialogTest
         GetEnvironmentVariableA("MBG_NO_TEST_VOLUMES", why, sizeof why);
         if (lstrcmpA(mounted, "1") != 0)
             GTEST_SKIP() << "test volumes not mounted (" << why
-                         << "); run through scripts/wine/with-test-volumes";
+                         << "); run through scripts/wine/with-wine --volumes";
         SetupDialogTest::SetUp();
     }
 };

@@ -2,14 +2,14 @@
 # End-to-end tests of meadowbrookgate_setup.exe: the real program under Wine,
 # driven with real X input (xdotool) and watched from outside by
 # setup_driver.exe, which is also its parent and so reads its full exit
-# status. One case a run:  setup_e2e.sh CASE
+# status. One case a run, in the Wine that scripts/wine/with-wine readied:
+#   scripts/wine/with-wine setup_e2e.sh CASE
 # Needs SETUP_EXE, DRIVER_EXE, PLANTED_DLL and WEBSITE_HOST in the
 # environment (ctest sets them).
 set -euo pipefail
 case_name=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/../../scripts/wine/slot"
-enter_test_slot "$BASH" "${BASH_SOURCE[0]}" "$@"
+project_root=$(cd "$here/../.." && pwd)
 source "$here/setup_session.sh"
 
 fail() {
@@ -298,7 +298,7 @@ case "$case_name" in
     press Return
     expect_exit_zero
     expect_installed
-    [ ! -e "$mbg_drive_root/d/from-argument" ] || fail "an argument was acted on"
+    [ ! -e "$WINEPREFIX/dosdevices/d:/from-argument" ] || fail "an argument was acted on"
     ;;
   dialog_sits_at_template_position)
     start_prompting

@@ -1,6 +1,7 @@
 # Sourced: starting meadowbrookgate_setup.exe under Wine and acting on its
-# dialog as a user would, in the prefix that scripts/wine/slot, sourced
-# first, has chosen. Used by the end-to-end tests and scripts/run.
+# dialog as a user would, in the prefix that scripts/wine/with-wine readied
+# (WINEPREFIX, DISPLAY). Used by the end-to-end tests, scripts/run and the
+# benchmark.
 # shellcheck shell=bash
 
 icon_file="$WINEPREFIX/drive_c/meadowbrookgate.ico"
@@ -14,8 +15,6 @@ driver() {
 }
 
 start_session() {
-  map_test_drives
-  start_wine_session
   session_dir=$(mktemp -d)
   exit_file="$session_dir/exit-status"
   pid_file="$session_dir/pid"
@@ -50,8 +49,14 @@ stop_program() {
 
 stop_session() {
   stop_program
-  stop_wine_session
   rm -rf "${session_dir:-}"
+}
+
+# The Windows path of a Linux file, through drive Z: (the Linux root).
+windows_path() {
+  local path
+  path=$(readlink -f "$1")
+  printf 'Z:%s' "${path//\//\\}"
 }
 
 clear_outputs() {
