@@ -11,10 +11,13 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -su
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
 
 # NAME.key and NAME.crt, and NAME.chain.pem: the certificate, then the
-# authority's. Its serial number is SERIAL when given, else a fresh one.
-issue() { # name subject extended-key-usage [serial]
+# authority's. Its serial number is SERIAL when given (and not empty), else
+# a fresh one; its key usage KEY_USAGE, else digitalSignature; EXTENSION,
+# when given, one more line of openssl's extension settings.
+issue() { # name subject extended-key-usage [serial] [key-usage] [extension]
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
-  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$3" >"$1.ext"
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,%s\nextendedKeyUsage=%s\n%s\n' \
+    "${5:-digitalSignature}" "$3" "${6:-}" >"$1.ext"
   local serial=(-CAcreateserial)
   [ -z "${4:-}" ] || serial=(-set_serial "$4")
   openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key "${serial[@]}" -days 2 \
