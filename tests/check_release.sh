@@ -45,10 +45,15 @@ printf '[ca]\ndefault_ca=root\n[root]\ndatabase=%s/index.txt\ncrlnumber=%s/crlnu
   "$PWD" "$PWD" >crl.cnf
 : >index.txt
 echo 01 >crlnumber
-revocation_list() { openssl ca -gencrl -crldays 2 -config crl.cnf -keyfile ca.key -cert ca.crt -out "$1" 2>/dev/null; }
+revocation_list() { # file [key certificate]: signed by the authority, unless another key is given
+  openssl ca -gencrl -crldays 2 -config crl.cnf -keyfile "${2:-ca.key}" -cert "${3:-ca.crt}" -out "$1" 2>/dev/null
+}
 revocation_list unrevoked.crl
 openssl ca -config crl.cnf -keyfile ca.key -cert ca.crt -revoke vendor.crt -crl_reason keyCompromise 2>/dev/null
 revocation_list revoked.crl
+# The same, in the authority's name, signed by a key of a forger's own.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout forger.key -out forger.crt -days 2 -subj "/CN=Test Root" 2>/dev/null
+revocation_list forged.crl forger.key forger.crt
 openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.crt -days 2 \
   -subj "/CN=Meadowbrook Gate Test Publisher/O=Test" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 openssl pkcs12 -export -inkey stranger.key -in stranger.crt -passout file:secret.txt -out stranger.p12
@@ -194,16 +199,21 @@ resum nested
 # place of the signature of the authority's copy that the signature carries,
 # and an item after the last one SignedData names, beside a nested signature;
 # a second signer; and, harmless, certificates listed out of DER's order
-# and the time-stamping authority's listed twice.
-smuggle() { # folder from-folder forged-root|trailing|two-signers|reordered
+# and the time-stamping authority's listed twice. And the vendor's signature
+# of another program (the one a code byte was changed in) on this one: as it
+# is; with the program's digest it signs made this one's; and with the
+# digest of that in its signed attributes made anew too.
+smuggle() { # folder from-folder forged-root|trailing|two-signers|reordered|transplanted|redigested|reattributed
   cp -r "$2" "$1"
   /usr/bin/python3 -I -B - "$source_dir/scripts/lib" "$1/meadowbrookgate_setup.exe" "$3" <<'EOF'
-import sys
+import hashlib, sys
 sys.path.insert(0, sys.argv[1])
-import pe_layout
+import pe_layout, signatures
 from asn1crypto import cms, core
 data = open(sys.argv[2], "rb").read()
-info = cms.ContentInfo.load(pe_layout.table_signature(data, pe_layout.Layout(data)))
+signed_by = open("tampered/meadowbrookgate_setup.exe", "rb").read() if sys.argv[3] in (
+    "transplanted", "redigested", "reattributed") else data
+info = cms.ContentInfo.load(pe_layout.table_signature(signed_by, pe_layout.Layout(signed_by)))
 def in_given_order(self, force=False):  # a SET's members as listed, not sorted
     self._contents, self._header, self._trailer = b"".join(c.dump(force) for c in self), None, b""
 if sys.argv[3] == "forged-root":
@@ -213,6 +223,17 @@ if sys.argv[3] == "forged-root":
     signature = info.dump(force=True)
 elif sys.argv[3] == "two-signers":
     info["content"]["signer_infos"] = cms.SignerInfos([info["content"]["signer_infos"][0]] * 2)
+    signature = info.dump(force=True)
+elif sys.argv[3] in ("transplanted", "redigested", "reattributed"):
+    signed = info["content"]
+    if sys.argv[3] != "transplanted":
+        content = signed["encap_content_info"]["content"].parse(signatures.SpcIndirectDataContent)
+        content["message_digest"]["digest"] = pe_layout.authenticode_digest(data, pe_layout.Layout(data), "sha256")
+        signed["encap_content_info"]["content"] = content
+    if sys.argv[3] == "reattributed":
+        for attribute in signed["signer_infos"][0]["signed_attrs"]:
+            if attribute["type"].native == "message_digest":
+                attribute["values"] = [hashlib.sha256(content.contents).digest()]
     signature = info.dump(force=True)
 elif sys.argv[3] == "reordered":
     core.SetOf._set_contents = in_given_order
@@ -234,6 +255,7 @@ smuggle forged-root p12 forged-root
 smuggle trailing nested trailing
 smuggle two-signers p12 two-signers
 smuggle reordered stamped reordered
+for forgery in transplanted redigested reattributed; do smuggle "$forgery" p12 "$forgery"; done
 copy compiler
 sed -i 's/^PACKAGE: g++-mingw-w64-i686-posix .*/PACKAGE: g++-mingw-w64-i686-posix 99.0-other\\e/' compiler/BUILDINFO
 resum compiler
@@ -293,6 +315,8 @@ vendor_is="$signed_by_vendor; tagged v-test; in the history of $branch"
 cases=$(cat <<EOF
 p12|clone|clean|0|$built, $vendor_is
 p12|clone|clean -CRLfile revoked.crl|6|its certificate was revoked on 20
+p12|clone|clean -CRLfile revoked.crl|6|(key compromise)
+p12|clone|clean -CRLfile forged.crl|0|revocation not checked: no list of CN=Test Root is signed by its key
 p12|clone|dirty -CRLfile unrevoked.crl|0|$proven, certificate SHA-256 $(fingerprint vendor.crt), not time-stamped; $rules; not revoked (CRL of CN=Test Root, 20
 token|clone|clean|0|$proven, certificate SHA-256 $(fingerprint short.crt)
 token|clone|dirty -offline|0|$proven, certificate SHA-256 $(fingerprint short.crt)
@@ -311,6 +335,9 @@ pointed|clone|clean|0|$proven, certificate SHA-256 $(fingerprint pointed.crt), n
 pointed|clone|clean|0|; revocation not checked: the list at http://127.0.0.1:$closed_port/root.crl could not be had
 unclaimed|clone|clean|6|BUILDINFO says SIGNED: no, but the program is signed by $publisher
 two-signers|clone|clean|6|a signature has 2 signers, where it may have one
+transplanted|clone|clean|6|the signature by $publisher: the program's digest it signs is not the program's
+redigested|clone|clean|6|the signature by $publisher: its signed attributes do not hold the digest of what it signs
+reattributed|clone|clean|6|the signature by $publisher: its certificate's key did not make its signature
 borrowed|clone|clean|6|certificates that match its signer's issuer and serial number, where exactly one must
 described|clone|clean|0|$vendor_is
 stamped|clone|stamped|0|$signer, certificate SHA-256 $(fingerprint vendor.crt), time-stamped 20
@@ -359,11 +386,11 @@ while IFS='|' read -r folder clone shell _; do
   [ "$(jobs -rp | wc -l)" -lt 2 ] || wait -n || true
 done <<<"$cases"
 wait
-faults="" rows=0
+faults="" fault="" rows=0
 while IFS='|' read -r folder clone shell status text; do
   [ -n "$folder" ] || continue
   rows=$((rows + 1))
-  faults+=$(check "${runs[$folder|$clone|$shell]}" "$folder" "$status" "$text" || echo)
+  fault=$(check "${runs[$folder|$clone|$shell]}" "$folder" "$status" "$text") || faults+="$fault"$'\n'
 done <<<"$cases"
 [ -z "$faults" ] || fail "$faults"
 echo "$rows cases in $n runs of the release of $commit as expected; the token release's verdict:" \

@@ -10,9 +10,10 @@ import urllib.request
 
 from asn1crypto import crl, pem
 
-from signatures import escape, name_text, openssl, pem as certificates_pem
+from signatures import escape, key_signed, name_text
 
 FETCH_SECONDS = 5
+DIGESTS = {"sha1", "sha224", "sha256", "sha384", "sha512"}
 MAX_LIST = 8 << 20
 
 
@@ -82,14 +83,14 @@ def _fetch(url):
 
 
 def _signed_by(listed, issuer, work):
-    """Whether ISSUER's key signed the list LISTED, as openssl confirms."""
-    path, authority = work + "/list.der", work + "/issuer.pem"
-    with open(path, "wb") as out:
-        out.write(listed.dump())
-    with open(authority, "w") as out:
-        out.write(certificates_pem([issuer]))
-    return openssl("crl", "-inform", "DER", "-in", path, "-CAfile", authority, "-no-CApath", "-no-CAstore",
-                   "-noout")
+    """Whether ISSUER's key signed the list LISTED. (openssl crl only
+    prints a failed check, and exits 0.)"""
+    try:
+        digest = listed["signature_algorithm"].hash_algo
+    except ValueError:  # a signature algorithm asn1crypto can't name
+        return False
+    return digest in DIGESTS and key_signed(issuer, digest, listed["tbs_cert_list"].dump(),
+                                            listed["signature"].native, work)
 
 
 def _when(moment):

@@ -368,17 +368,21 @@ def signature_refusal(signer, file_digest, work):
     if stated is None or stated.native != hashlib.new(signer.digest, content).digest():
         return "its signed attributes do not hold the digest of what it signs"
     attributes = signer.info["signed_attrs"].dump()
-    key, data, value = (os.path.join(work, name) for name in ("key.pem", "attributes.der", "signature.bin"))
-    with open(key, "wb") as out:
-        out.write(armor("PUBLIC KEY", signer.certificate.public_key.dump()))
-    with open(data, "wb") as out:
-        # Signed as a SET, though written under its implicit tag.
-        out.write(b"\x31" + attributes[1:])
-    with open(value, "wb") as out:
-        out.write(signer.signature_value)
-    if not openssl("dgst", "-" + signer.digest, "-verify", key, "-signature", value, data):
+    # Signed as a SET, though written under its implicit tag.
+    if not key_signed(signer.certificate, signer.digest, b"\x31" + attributes[1:], signer.signature_value, work):
         return "its certificate's key did not make its signature"
     return None
+
+
+def key_signed(certificate, digest, data, signature, work):
+    """Whether openssl confirms that CERTIFICATE's key made SIGNATURE over
+    DATA with the digest named DIGEST."""
+    key, signed, value = (os.path.join(work, name) for name in ("key.pem", "signed.der", "signature.bin"))
+    for name, content in ((key, armor("PUBLIC KEY", certificate.public_key.dump())), (signed, data),
+                          (value, signature)):
+        with open(name, "wb") as out:
+            out.write(content)
+    return openssl("dgst", "-" + digest, "-verify", key, "-signature", value, signed)
 
 
 def buildinfo_lines(program, work):
