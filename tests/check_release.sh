@@ -36,7 +36,16 @@ issue server "/CN=Meadowbrook Gate Test Publisher/O=Test" serverAuth
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 issue pointed "/CN=Meadowbrook Gate Test Publisher/O=Test" codeSigning "" "" \
   "crlDistributionPoints=URI:http://127.0.0.1:$closed_port/root.crl"
+# An authority for web servers alone, under the root, and a code signer and
+# a time-stamping authority it issued, which Windows refuses for it.
+printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\nextendedKeyUsage=serverAuth\n' >webca.ext
+openssl req -newkey rsa:2048 -nodes -keyout webca.key -out webca.csr -subj "/CN=Test Web CA" 2>/dev/null
+openssl x509 -req -in webca.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile webca.ext -out webca.crt \
+  2>/dev/null
+issuer=webca issue webcoder "/CN=Meadowbrook Gate Test Publisher/O=Test" codeSigning
+issuer=webca issue webtsa "/CN=Test Web TSA" critical,timeStamping
 for name in vendor evil enciphering server; do export_pkcs12 "$name"; done
+openssl pkcs12 -export -inkey webcoder.key -in webcoder.crt -certfile webca.crt -passout file:secret.txt -out webcoder.p12
 # Its key with its own certificate alone, no authority's.
 openssl pkcs12 -export -inkey pointed.key -in pointed.crt -passout file:secret.txt -out pointed.p12
 # The authority's revocation lists: one that revokes nothing, then one that
@@ -163,11 +172,12 @@ resign stranger -pkcs12 stranger.p12
 copy borrowed
 resign borrowed -pkcs12 evil.p12 -ac lookalike.crt
 # Signatures Windows refuses, all in one release: SHA-1 outside; nested,
-# MD5, a key that may only encipher, a certificate for web servers and a
-# self-made authority's.
+# MD5, a key that may only encipher, a certificate for web servers, a
+# self-made authority's and one under an authority for web servers.
 copy refused
 resign refused -pkcs12 vendor.p12 -h sha1
-for nested in "vendor.p12 -h md5" "enciphering.p12 -h sha256" "server.p12 -h sha256" "stranger.p12 -h sha256"; do
+for nested in "vendor.p12 -h md5" "enciphering.p12 -h sha256" "server.p12 -h sha256" "stranger.p12 -h sha256" \
+  "webcoder.p12 -h sha256"; do
   read -r -a nested <<<"$nested"
   osslsigncode sign -readpass secret.txt -nest -pkcs12 "${nested[@]}" -in refused/meadowbrookgate_setup.exe \
     -out refused.exe >/dev/null
@@ -186,10 +196,19 @@ copy stamped
 resign stamped -pkcs12 vendor.p12 -ts "$(timestamp_url)"
 sed -i 's/^TIMESTAMPED: no$/TIMESTAMPED: yes/' stamped/BUILDINFO
 resum stamped
-# Its work done, the time-stamping authority ends: only the cases run on.
-kill "$responder"
-wait "$responder" || true
-responder=""
+stop_timestamp_authority() {
+  kill "$responder"
+  wait "$responder" || true
+  responder=""
+}
+stop_timestamp_authority
+start_timestamp_authority webtsa webca.crt
+copy webstamped
+resign webstamped -pkcs12 vendor.p12 -ts "$(timestamp_url)"
+sed -i 's/^TIMESTAMPED: no$/TIMESTAMPED: yes/' webstamped/BUILDINFO
+resum webstamped
+# Their work done, the time-stamping authorities end: only the cases run on.
+stop_timestamp_authority
 copy nested
 osslsigncode sign -pkcs12 evil.p12 -readpass secret.txt -h sha256 -nest -in p12/meadowbrookgate_setup.exe \
   -out nested.exe >/dev/null
@@ -331,6 +350,7 @@ refused|clone|clean|6|the signature by $publisher: the program digest is MD5, wh
 refused|clone|clean|6|the key of $publisher may not sign: its key usage is key_encipherment, without digitalSignature
 refused|clone|clean|6|the signature by $publisher: $publisher is not for code signing: its extended key usage is server_auth
 refused|clone|clean|6|the signature by $publisher: $publisher is an authority's certificate
+refused|clone|clean|6|the signature by $publisher: the authority CN=Test Web CA is not for code signing: its extended key usage is server_auth
 pointed|clone|clean|0|$proven, certificate SHA-256 $(fingerprint pointed.crt), not time-stamped; $rules
 pointed|clone|clean|0|; revocation not checked: the list at http://127.0.0.1:$closed_port/root.crl could not be had
 unclaimed|clone|clean|6|BUILDINFO says SIGNED: no, but the program is signed by $publisher
@@ -342,6 +362,7 @@ borrowed|clone|clean|6|certificates that match its signer's issuer and serial nu
 described|clone|clean|0|$vendor_is
 stamped|clone|stamped|0|$signer, certificate SHA-256 $(fingerprint vendor.crt), time-stamped 20
 stamped|clone|clean|6|its time stamp does not verify against the signature it stamps
+webstamped|clone|clean|6|its time stamp's signer: the authority CN=Test Web CA is not for time stamping: its extended key usage is server_auth
 reordered|clone|stamped|0|$signer, certificate SHA-256 $(fingerprint vendor.crt), time-stamped 20
 forged-root|clone|clean|6|a certificate no signer uses: CN=Test Root
 trailing|clone|clean|6|the signature is not in DER, or holds bytes beyond what its structures name
