@@ -257,7 +257,7 @@ elif sys.argv[3] in ("transplanted", "redigested", "reattributed"):
 elif sys.argv[3] == "reordered":
     core.SetOf._set_contents = in_given_order
     signed = info["content"]
-    signed["certificates"] = cms.CertificateSet(list(signed["certificates"])[::-1])
+    signed["certificates"] = cms.CertificateSet(sorted(signed["certificates"], key=lambda c: c.dump(), reverse=True))
     token = signed["signer_infos"][0]["unsigned_attrs"][0]["values"][0]["content"]
     token["certificates"] = cms.CertificateSet(list(token["certificates"]) * 2)
     signature = info.dump(force=True)
