@@ -11,15 +11,19 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -su
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
 
 # NAME.key and NAME.crt, and NAME.chain.pem: the certificate, then the
-# authority's. Its serial number is SERIAL when given, else a fresh one.
-issue() { # name subject extended-key-usage [serial]
+# authority's (ca, or $issuer when set). Its serial number is SERIAL when
+# given (and not empty), else a fresh one; its key usage KEY_USAGE, else
+# digitalSignature; EXTENSION, when given, one more line of openssl's
+# extension settings.
+issue() { # name subject extended-key-usage [serial] [key-usage] [extension]
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
-  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$3" >"$1.ext"
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,%s\nextendedKeyUsage=%s\n%s\n' \
+    "${5:-digitalSignature}" "$3" "${6:-}" >"$1.ext"
   local serial=(-CAcreateserial)
   [ -z "${4:-}" ] || serial=(-set_serial "$4")
-  openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key "${serial[@]}" -days 2 \
+  openssl x509 -req -in "$1.csr" -CA "${issuer:-ca}.crt" -CAkey "${issuer:-ca}.key" "${serial[@]}" -days 2 \
     -extfile "$1.ext" -out "$1.crt" 2>/dev/null
-  cat "$1.crt" ca.crt >"$1.chain.pem"
+  cat "$1.crt" "${issuer:-ca}.crt" >"$1.chain.pem"
 }
 
 # NAME.p12: the key, the certificate and the authority's, locked with secret.txt.
@@ -46,28 +50,33 @@ make_token() { # name...
 }
 
 # A time-stamping authority answering on 127.0.0.1 (timestamp_responder.py,
-# beside this file), with its own certificate tsa.crt: sets responder, its
-# process, for the caller to end; timestamp_url gives its URL once it answers.
-start_timestamp_authority() {
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
-    -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
-    -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
-  cat >tsa.cnf <<EOF
+# beside this file), with its own certificate tsa.crt, or NAME's, issued
+# before, with the authority certificates in the file CERTIFICATES in its
+# answers: sets responder, its process, for the caller to end; timestamp_url
+# gives its URL once it answers.
+start_timestamp_authority() { # [name certificates]
+  local name=${1:-tsa}
+  [ -n "${1:-}" ] ||
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
+      -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
+      -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
+  cat >"$name.cnf" <<EOF
 [ tsa ]
 default_tsa = test_tsa
 [ test_tsa ]
-serial = $PWD/tsa.serial
+serial = $PWD/$name.serial
 crypto_device = builtin
-signer_cert = $PWD/tsa.crt
-signer_key = $PWD/tsa.key
+signer_cert = $PWD/$name.crt
+signer_key = $PWD/$name.key
+${2:+certs = $PWD/$2}
 signer_digest = sha256
 default_policy = 1.2.3.4.1
 digests = sha256, sha384, sha512
 accuracy = secs:1
 ess_cert_id_alg = sha256
 EOF
-  tsa_port_file=$PWD/tsa.port
-  python3 "$(dirname "${BASH_SOURCE[0]}")/timestamp_responder.py" "$PWD/tsa.cnf" "$tsa_port_file" &
+  tsa_port_file=$PWD/$name.port
+  python3 "$(dirname "${BASH_SOURCE[0]}")/timestamp_responder.py" "$PWD/$name.cnf" "$tsa_port_file" &
   responder=$!
 }
 

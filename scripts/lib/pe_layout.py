@@ -3,6 +3,7 @@ headers, its sections, the certificate table that holds its signature, the
 PE checksum; and a signature attached to an unsigned program exactly as
 osslsigncode lays it out, so that a signed file can be rebuilt byte for
 byte from the unsigned program and the signature alone."""
+import hashlib
 import struct
 
 import pefile
@@ -104,6 +105,19 @@ def strip(signed):
     data = bytearray(signed[:min(layout.table_offset, len(signed))])
     data[layout.security_entry_offset:layout.security_entry_offset + 8] = b"\0" * 8
     return bytes(with_checksum(data, layout))
+
+
+def authenticode_digest(data, layout, algorithm):
+    """DATA's digest as an Authenticode signature states it: every byte but
+    the PE checksum, the certificate table's directory entry and the
+    table itself."""
+    checksum_at, entry_at = layout.checksum_offset, layout.security_entry_offset
+    table_end = layout.table_offset + layout.table_size
+    digest = hashlib.new(algorithm)
+    for start, end in ((0, checksum_at), (checksum_at + 4, entry_at), (entry_at + 8, layout.table_offset),
+                       (table_end, len(data))):
+        digest.update(data[start:end])
+    return digest.digest()
 
 
 def table_signature(data, layout):

@@ -11,12 +11,13 @@ import subprocess
 import sys
 import tempfile
 
-from asn1crypto import cms, core, tsp
-from asn1crypto.pem import armor
+from asn1crypto import algos, cms, core, tsp, x509
+from asn1crypto.pem import armor, detect, unarmor
 
 NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
 RFC3161_TOKEN = "1.3.6.1.4.1.311.3.3.1"
 COUNTERSIGNATURE = "1.2.840.113549.1.9.6"
+SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
 MAX_CERTIFICATES = 16
 MAX_NESTED = 8
 
@@ -28,6 +29,11 @@ NAME_TYPES = {"2.5.4.3": "CN", "2.5.4.10": "O", "2.5.4.11": "OU", "2.5.4.6": "C"
 
 class Refused(Exception):
     """The signature holds something it may not, or in a form not taken."""
+
+
+class SpcIndirectDataContent(core.Sequence):
+    """What an Authenticode signature signs: the program's digest."""
+    _fields = [("data", core.Any), ("message_digest", algos.DigestInfo)]
 
 
 def escape(text, special=""):
@@ -68,6 +74,18 @@ def pem(certificates):
     return "".join(armor("CERTIFICATE", c.dump()).decode() for c in certificates)
 
 
+def certificates_in(path):
+    """The certificates of a PEM (or DER) file of authorities."""
+    with open(path, "rb") as source:
+        data = source.read()
+    ders = [der for kind, _, der in unarmor(data, multiple=True) if kind == "CERTIFICATE"] \
+        if detect(data) else [data]
+    certificates = [x509.Certificate.load(der) for der in ders]
+    for certificate in certificates:
+        certificate.native  # parsed through now, so a broken one fails here
+    return certificates
+
+
 def openssl(*args, stdin=None):
     return subprocess.run(["openssl", *args], input=stdin, capture_output=True).returncode == 0
 
@@ -101,12 +119,16 @@ class Signer:
         self.info = infos[0]
         if self.info["version"].native not in ("v1", "v3"):
             raise Refused("a signer's version is %s" % self.info["version"].native)
-        _plain_parameters(self.info["digest_algorithm"], "digest")
+        self.kind = kind
+        self.digest = _plain_parameters(self.info["digest_algorithm"], "digest")
         _plain_parameters(self.info["signature_algorithm"], "signature")
+        self.file_digest = _file_digest(signed_data) if kind == "authenticode" else None
+        self.signed_content = signed_data["encap_content_info"]["content"]
         carried = _certificates(signed_data)
         self.certificate = _signer_certificate(self.info["sid"], carried)
         self.used = _chain(self.certificate, carried, work)
-        unused = [c for c in carried if c not in self.used]
+        used = {c.dump() for c in self.used}
+        unused = [c for c in carried if c.dump() not in used]
         if unused:
             raise Refused("the signature carries a certificate no signer uses: %s"
                           % name_text(unused[0].subject))
@@ -185,20 +207,35 @@ def _signed_data(content_info, kind):
 
 
 def _plain_parameters(algorithm, what):
+    """ALGORITHM's name, once it is known to take no parameters."""
     parameters = algorithm["parameters"]
-    if not isinstance(parameters, (core.Void, core.Null)):
+    if not isinstance(parameters, core.Void) and parameters.dump() != core.Null().dump():
         raise Refused("a %s algorithm has parameters (%s)" % (what, escape(algorithm["algorithm"].dotted)))
+    return algorithm["algorithm"].native
+
+
+def _file_digest(signed_data):
+    """(algorithm, value) of the program's digest the signature signs."""
+    try:
+        content = signed_data["encap_content_info"]["content"].parse(SpcIndirectDataContent)
+        digest = content["message_digest"]
+        return _plain_parameters(digest["digest_algorithm"], "file digest"), digest["digest"].native
+    except (ValueError, TypeError, KeyError) as error:
+        raise Refused("the signature's program digest can't be read (%s)" % escape(str(error))) from None
 
 
 def _certificates(signed_data):
     choices = _present(signed_data["certificates"])
     if len(choices) > MAX_CERTIFICATES:
         raise Refused("the signature carries %d certificates, more than %d" % (len(choices), MAX_CERTIFICATES))
-    carried = []
+    carried, seen = [], set()
     for choice in choices:
         if choice.name != "certificate":
             raise Refused("the signature carries a %s, not a certificate" % escape(choice.name))
-        carried.append(choice.chosen)
+        # An authority may repeat a certificate: a copy adds nothing.
+        if choice.chosen.dump() not in seen:
+            seen.add(choice.chosen.dump())
+            carried.append(choice.chosen)
     return carried
 
 
@@ -230,12 +267,14 @@ def _chain(certificate, carried, work):
 def read(der, work):
     """The signers of a program's signature, the outer one first."""
     try:
-        content_info = cms.ContentInfo.load(der)
         # Only DER, and all of it: the reader passes over items after the
         # last one a structure names, and BER has many spellings of one
-        # value, where bytes nobody signed could ride along.
-        if content_info.dump(force=True) != der:
+        # value, where bytes nobody signed could ride along. The order of a
+        # SET's members is the writer's choice (a time-stamping authority
+        # lists its certificates as it likes) and carries nothing.
+        if not _same_but_set_order(cms.ContentInfo.load(der).dump(force=True), der):
             raise Refused("the signature is not in DER, or holds bytes beyond what its structures name")
+        content_info = cms.ContentInfo.load(der)
         outer = Signer(content_info, "authenticode", work)
         nested = [Signer(inner, "authenticode", work) for inner in outer.nested]
     except Refused:
@@ -246,6 +285,53 @@ def read(der, work):
         # Windows reads nested signatures from the outer one alone.
         raise Refused("a nested signature holds nested signatures of its own")
     return [outer] + nested
+
+
+def _item(data, at):
+    """(header, end) of the BER item at AT in DATA."""
+    tag_end = at + 1
+    if data[at] & 0x1F == 0x1F:
+        while data[tag_end] & 0x80:
+            tag_end += 1
+        tag_end += 1
+    first = data[tag_end]
+    count = first & 0x7F if first & 0x80 else 0
+    start = tag_end + 1 + count
+    size = int.from_bytes(data[tag_end + 1:start], "big") if count else first
+    return data[at:start], start + size
+
+
+def _members(data):
+    """The items inside a constructed item's DATA, each whole."""
+    header, end = _item(data, 0)
+    at, members = len(header), []
+    while at < end:
+        _, next_at = _item(data, at)
+        members.append(data[at:next_at])
+        at = next_at
+    return members
+
+
+def _same_but_set_order(canonical, given):
+    """Whether GIVEN is the DER item CANONICAL, which asn1crypto wrote from
+    what it read of GIVEN, but for the order of the members of its SETs.
+    The writer reorders nothing else, and a SET under an implicit tag
+    shows no SET tag, so the members of any constructed item may match in
+    any order; a member left out or spelled otherwise still differs."""
+    if canonical == given:
+        return True
+    if len(canonical) != len(given) or _item(canonical, 0)[0] != _item(given, 0)[0] \
+            or not canonical[0] & 0x20:
+        return False
+    wanted, found = _members(canonical), _members(given)
+    if len(wanted) != len(found):
+        return False
+    for member in found:
+        match = next((i for i, a in enumerate(wanted) if _same_but_set_order(a, member)), None)
+        if match is None:
+            return False
+        del wanted[match]
+    return True
 
 
 def verify_token(signer, ca_file, work):
@@ -259,6 +345,44 @@ def verify_token(signer, ca_file, work):
     with open(data, "wb") as out:
         out.write(signer.signature_value)
     return openssl("ts", "-verify", "-token_in", "-in", token, "-data", data, *trust)
+
+
+def _signed_attribute(signer, name):
+    values = [a["values"] for a in _present(signer.info["signed_attrs"]) if a["type"].native == name]
+    return values[0][0] if len(values) == 1 and len(values[0]) == 1 else None
+
+
+def signature_refusal(signer, file_digest, work):
+    """Why SIGNER's own signature does not hold, or None: what it signs
+    names FILE_DIGEST (the algorithm's digest of the program as
+    Authenticode counts it), its signed attributes name that content and
+    its digest, and the key of its certificate signed them."""
+    algorithm, value = signer.file_digest
+    if value != file_digest(algorithm):
+        return "the program's digest it signs is not the program's"
+    content_type = _signed_attribute(signer, "content_type")
+    if content_type is None or content_type.dotted != SPC_INDIRECT_DATA:
+        return "its signed attributes do not name what it signs"
+    stated = _signed_attribute(signer, "message_digest")
+    content = signer.signed_content.parse(SpcIndirectDataContent).contents
+    if stated is None or stated.native != hashlib.new(signer.digest, content).digest():
+        return "its signed attributes do not hold the digest of what it signs"
+    attributes = signer.info["signed_attrs"].dump()
+    # Signed as a SET, though written under its implicit tag.
+    if not key_signed(signer.certificate, signer.digest, b"\x31" + attributes[1:], signer.signature_value, work):
+        return "its certificate's key did not make its signature"
+    return None
+
+
+def key_signed(certificate, digest, data, signature, work):
+    """Whether openssl confirms that CERTIFICATE's key made SIGNATURE over
+    DATA with the digest named DIGEST."""
+    key, signed, value = (os.path.join(work, name) for name in ("key.pem", "signed.der", "signature.bin"))
+    for name, content in ((key, armor("PUBLIC KEY", certificate.public_key.dump())), (signed, data),
+                          (value, signature)):
+        with open(name, "wb") as out:
+            out.write(content)
+    return openssl("dgst", "-" + digest, "-verify", key, "-signature", value, signed)
 
 
 def buildinfo_lines(program, work):

@@ -1,0 +1,109 @@
+"""The rules Windows holds a code signature and its time stamp to, checked
+on the certificates as asn1crypto reads them: what the signer's key may
+do, what its certificate and every authority above it are for, that the
+signer is no authority itself, and digests Windows still trusts. Each
+refusal names the rule and the certificate."""
+from signatures import escape, issued_by, name_text
+
+DIGEST_NAMES = {"md5": "MD5", "sha1": "SHA-1", "sha224": "SHA-224", "sha256": "SHA-256",
+                "sha384": "SHA-384", "sha512": "SHA-512"}
+# Windows no longer trusts either for a program downloaded today.
+WEAK_DIGESTS = {"md5", "sha1"}
+PURPOSE_NAMES = {"code_signing": "code signing", "time_stamping": "time stamping"}
+
+
+def digest_name(algorithm):
+    return DIGEST_NAMES.get(algorithm, escape(str(algorithm)))
+
+
+def full_chain(used, trusted, work):
+    """USED (the signer's certificate and the carried ones above it) and
+    the trusted authority that issued the last, when none carried it."""
+    top = used[-1]
+    if top.self_issued:
+        return used
+    roots = [c for c in trusted if issued_by(top, c, work)]
+    return used + roots[:1]
+
+
+def key_usage_refusal(certificate):
+    usage = certificate.key_usage_value
+    if usage is not None and "digital_signature" not in usage.native:
+        return "the key of %s may not sign: its key usage is %s, without digitalSignature" % (
+            name_text(certificate.subject), ", ".join(sorted(usage.native)) or "empty")
+    return None
+
+
+def purpose_refusal(chain, purpose):
+    """Why a certificate of CHAIN, where it names extended key usages,
+    leaves PURPOSE out, or None. The signer's certificate must name it when
+    it names any; time stamps need it named."""
+    for index, certificate in enumerate(chain):
+        usages = certificate.extended_key_usage_value
+        if usages is None:
+            if index == 0 and purpose == "time_stamping":
+                return "%s names no extended key usage, where a time stamp's signer needs time stamping" \
+                    % name_text(certificate.subject)
+            continue
+        if purpose not in usages.native and "any_extended_key_usage" not in usages.native:
+            named = ", ".join(escape(str(u)) for u in usages.native)
+            return "%s%s is not for %s: its extended key usage is %s" % (
+                "" if index == 0 else "the authority ", name_text(certificate.subject),
+                PURPOSE_NAMES[purpose], named or "empty")
+    return None
+
+
+def authority_refusal(certificate):
+    constraints = certificate.basic_constraints_value
+    if constraints is not None and constraints["ca"].native:
+        return "%s is an authority's certificate, which may not sign programs" % name_text(certificate.subject)
+    return None
+
+
+def digests(signer, chain):
+    """(group, what, algorithm) of each digest the signature rests on: the
+    program's, the signer's, and those of the certificates' signatures, a
+    self-signed root's own set aside (trust in it rests on its copy here)."""
+    found = [("program", "the program digest", signer.file_digest[0])] if signer.file_digest else []
+    found.append(("signer", "the signer's digest", signer.digest))
+    for certificate in chain:
+        if certificate is not chain[-1] or not certificate.self_issued:
+            found.append(("certificates", "the digest of the signature on %s" % name_text(certificate.subject),
+                          _hash_algorithm(certificate)))
+    return found
+
+
+def _hash_algorithm(certificate):
+    try:
+        return certificate.hash_algo
+    except ValueError:  # a signature algorithm asn1crypto can't name
+        return certificate["signature_algorithm"]["algorithm"].dotted
+
+
+def digest_refusal(found):
+    for _, what, algorithm in found:
+        if algorithm in WEAK_DIGESTS:
+            return "%s is %s, which Windows no longer trusts" % (what, digest_name(algorithm))
+        if algorithm not in DIGEST_NAMES:
+            return "%s is %s, which this check does not know" % (what, digest_name(algorithm))
+    return None
+
+
+def digest_words(found):
+    """The digests in a few words: "digests: program SHA-256, signer
+    SHA-256, certificates SHA-256"."""
+    groups = {}
+    for group, _, algorithm in found:
+        names = groups.setdefault(group, [])
+        if digest_name(algorithm) not in names:
+            names.append(digest_name(algorithm))
+    return "digests: " + ", ".join("%s %s" % (group, "/".join(names)) for group, names in groups.items())
+
+
+def code_signer_refusal(chain):
+    """Why CHAIN's first certificate may not sign a program, or None."""
+    return key_usage_refusal(chain[0]) or purpose_refusal(chain, "code_signing") or authority_refusal(chain[0])
+
+
+def time_stamper_refusal(chain):
+    return key_usage_refusal(chain[0]) or purpose_refusal(chain, "time_stamping")
