@@ -9,17 +9,8 @@
 # copy must get its status and name what is wrong. The release is of a
 # one-commit copy of the sources as they are now.
 #   check_release.sh SOURCE_DIR
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-responder=""
-trap '[ -z "$responder" ] || kill "$responder" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 source "$source_dir/tests/test_authority.sh"
 issue vendor "/CN=Meadowbrook Gate Test Publisher/O=Test" codeSigning
@@ -122,7 +113,8 @@ resign() { # folder osslsigncode-sign-options...: the program signed anew (SHA-2
 }
 rerecord() { # folder: BUILDINFO names the signer the program now has
   grep -v '^SIGNE\|^TIMESTAMPED' "$1/BUILDINFO" >"$1.buildinfo"
-  /usr/bin/python3 -I -B "$source_dir/scripts/lib/signatures.py" "$1/meadowbrookgate_setup.exe" >>"$1.buildinfo"
+  /usr/bin/python3 -I -B "$source_dir/scripts/lib/signatures.py" "$1/meadowbrookgate_setup.exe" |
+    grep -v '^UNSIGNED_SHA256' >>"$1.buildinfo"
   mv "$1.buildinfo" "$1/BUILDINFO"
   resum "$1"
 }

@@ -11,21 +11,12 @@
 # on a throwaway software token (SoftHSM2, in a folder of this run), signed
 # through its PKCS#11 module, and the PIN is tried once per build.
 # The signed program is left at SIGNED_COPY for the test that runs it.
-set -euo pipefail
-source_dir=$(cd "$1" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 unsigned=$(realpath "$2")
 signed_copy=$(realpath -m "$3")
 host=$4
 key_path=$5
-work=$(mktemp -d)
-responder=""
-trap '[ -z "$responder" ] || kill "$responder" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The authority, a code-signing certificate it issues, and a TLS server
 # certificate that is not for code signing.

@@ -25,7 +25,6 @@ class Layout:
             pe = pefile.PE(data=data, fast_load=True)
         except Exception as error:  # pefile's own, or what junk makes it raise
             raise NotAProgram(str(error)) from None
-        self.size = len(data)
         self.checksum_offset = pe.OPTIONAL_HEADER.get_field_absolute_offset("CheckSum")
         directories = pe.OPTIONAL_HEADER.DATA_DIRECTORY
         if len(directories) <= SECURITY_DIRECTORY:

@@ -403,9 +403,17 @@ def buildinfo_lines(program, work):
 
 
 if __name__ == "__main__":
+    # BUILDINFO's lines about a release's program: the hash of the program
+    # without its signature, stripped as the verifier strips it, and who
+    # signed it.
+    sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+    import pe_layout
     with tempfile.TemporaryDirectory() as scratch:
         try:
+            with open(sys.argv[1], "rb") as program:
+                unsigned = pe_layout.strip(program.read())
             lines = buildinfo_lines(sys.argv[1], scratch)
-        except Refused as refusal:
+        except (Refused, pe_layout.NotAProgram) as refusal:
             sys.exit("the signature can't be read: %s" % refusal)
+    print("UNSIGNED_SHA256: " + hashlib.sha256(unsigned).hexdigest())
     print("\n".join(lines or ["SIGNED: no"]))
