@@ -54,8 +54,7 @@ expect_still_open() {
 }
 
 # Starts strace on every Wine process of this prefix, the wineserver among
-# them, for the given system calls, with file descriptors shown as paths;
-# returns once it has attached to each. Sets tracer_pid.
+# them, with descriptors shown as paths; returns once it has attached to each.
 trace_wine_processes() { # log calls
   local pid exe pids=()
   for pid in $(pgrep -u "$(id -u)" .); do
@@ -71,26 +70,24 @@ trace_wine_processes() { # log calls
   fail "strace did not attach: $(cat "$1.attached")"
 }
 
-# Passes when the move that gave target its name came from a file whose
-# data a flush had put on the disk, with no write to it since, as the Wine
-# processes' system calls, logged in the order they happened, show. A call
-# that another process's interrupted is logged in two parts.
-expect_flushed_before_move() { # log target
+# Each target got its name by a move of a file that a flush had put on the
+# disk, with no write to it since, as the logged calls show in the order they
+# happened (a call another process's interrupted is logged in two parts).
+expect_flushed_before_moves() { # log target...
   local why
-  why=$(awk -v target="/$(basename "$2")" '
+  why=$(awk -v targets="$(basename -a "${@:2}" | paste -sd/)" '
     function base(path) { sub(/.*\//, "", path); return path }
     function fd_file(line) { sub(/^[^<]*</, "", line); sub(/>.*/, "", line); return base(line) }
     $2 ~ /^(write|writev|pwrite64)\(/ { flushed[fd_file($0)] = 0 }
     $2 ~ /^(fsync|fdatasync)\(/ { call[$1] = "flush"; file[$1] = fd_file($0) }
-    $2 ~ /^rename(at2?)?\(/ { split($0, q, "\""); call[$1] = "move"; file[$1] = base(q[2]); onto[$1] = q[4] }
+    $2 ~ /^rename(at2?)?\(/ { split($0, q, "\""); call[$1] = "move"; file[$1] = base(q[2]); onto[$1] = base(q[4]) }
     / = 0$/ && call[$1] == "flush" { flushed[file[$1]] = 1 }
-    / = 0$/ && call[$1] == "move" && substr(onto[$1], length(onto[$1]) - length(target) + 1) == target {
-      moved = 1; from = file[$1]; ok = flushed[from]
-    }
+    / = 0$/ && call[$1] == "move" { moved[onto[$1]] = flushed[file[$1]] ? "flushed" : file[$1] }
     !/<unfinished \.\.\.>$/ { call[$1] = "" }
     END {
-      if (!moved) print "no move onto " target
-      else if (!ok) print "moved from " from " onto " target " with its data not flushed"
+      n = split(targets, t, "/")
+      for (i = 1; i <= n; i++)
+        if (moved[t[i]] != "flushed") print t[i] ": " (moved[t[i]] == "" ? "no move onto it" : "moved from " moved[t[i]] " with its data not flushed")
     }' "$1")
   [ -z "$why" ] || fail "$why"
 }
@@ -199,9 +196,7 @@ case "$case_name" in
     ;;
   new_data_flushed_before_each_move)
     # A power cut keeps each target old or new only when its new data is on
-    # the disk before the move that gives it the target's name: seen from
-    # outside, in the system calls of the program and of the wineserver,
-    # which does the moves.
+    # the disk before its move: seen in the program's and the wineserver's calls.
     start_prompting
     trap 'kill "${tracer_pid:-}" 2>/dev/null || true; stop_session; clear_outputs' EXIT
     trace_wine_processes "$session_dir/calls" write,writev,pwrite64,fsync,fdatasync,rename,renameat,renameat2
@@ -209,8 +204,7 @@ case "$case_name" in
     expect_exit_zero
     kill -INT "$tracer_pid" && wait "$tracer_pid" || true
     expect_installed
-    expect_flushed_before_move "$session_dir/calls" "$icon_file"
-    expect_flushed_before_move "$session_dir/calls" "$shortcut_file"
+    expect_flushed_before_moves "$session_dir/calls" "$icon_file" "$shortcut_file"
     ;;
   planted_libraries_never_loaded)
     # A download folder, which is also the working folder, holding the
