@@ -113,7 +113,7 @@ resign() { # folder osslsigncode-sign-options...: the program signed anew (SHA-2
 }
 rerecord() { # folder: BUILDINFO names the signer the program now has
   grep -v '^SIGNE\|^TIMESTAMPED' "$1/BUILDINFO" >"$1.buildinfo"
-  /usr/bin/python3 -I -B "$source_dir/scripts/lib/signatures.py" "$1/meadowbrookgate_setup.exe" |
+  /usr/bin/python3 -I -B "$source_dir/scripts/release-lib/signatures.py" "$1/meadowbrookgate_setup.exe" |
     grep -v '^UNSIGNED_SHA256' >>"$1.buildinfo"
   mv "$1.buildinfo" "$1/BUILDINFO"
   resum "$1"
@@ -138,7 +138,7 @@ resum broken
 # 96 bytes inside the certificate table, its two lengths grown and the PE
 # checksum made anew: the signature still verifies.
 copy padded
-/usr/bin/python3 -I -B - "$source_dir/scripts/lib" padded/meadowbrookgate_setup.exe <<'EOF'
+/usr/bin/python3 -I -B - "$source_dir/scripts/release-lib" padded/meadowbrookgate_setup.exe <<'EOF'
 import struct, sys
 sys.path.insert(0, sys.argv[1])
 import pe_layout
@@ -216,7 +216,7 @@ resum nested
 # digest of that in its signed attributes made anew too.
 smuggle() { # folder from-folder forged-root|trailing|two-signers|reordered|transplanted|redigested|reattributed
   cp -r "$2" "$1"
-  /usr/bin/python3 -I -B - "$source_dir/scripts/lib" "$1/meadowbrookgate_setup.exe" "$3" <<'EOF'
+  /usr/bin/python3 -I -B - "$source_dir/scripts/release-lib" "$1/meadowbrookgate_setup.exe" "$3" <<'EOF'
 import hashlib, sys
 sys.path.insert(0, sys.argv[1])
 import pe_layout, signatures

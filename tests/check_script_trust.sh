@@ -4,7 +4,7 @@
 # holds a file others may write to, that another user owns, or that lies in
 # a folder others may change is refused before QEMU runs. And the machine is
 # made anew whenever a file that makes its Wine prefix changes: every file
-# that scripts/wine/prefix sources is in its recipe.
+# that scripts/wine/prefix sources is in its recipe's folders.
 #   check_script_trust.sh SOURCE_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
@@ -49,10 +49,11 @@ for case in "${cases[@]}"; do
   [[ $said == *"refusing to use it"* ]] || fail "$case: the refusal does not say why: $said"
 done
 
-# Every file that making the machine's Wine prefix reads is in the recipe.
+# Every file that making the machine's Wine prefix reads lies in the
+# folders the machine is named after.
 sourced=$(cd "$source_dir" && bash -c 'source() { realpath --relative-to=. "$1"; builtin source "$@"; }
   source scripts/wine/prefix' | sort -u)
-recipe=$(cd "$source_dir" && bash -c 'source scripts/test-machine/machine && printf "%s\n" "${machine_recipe[@]}"')
-missing=$(comm -23 <(echo "$sourced") <(sort -u <<<"$recipe"))
+folders=$(cd "$source_dir" && bash -c 'source scripts/test-machine/machine && printf "^%s/\n" "${machine_recipe[@]}"')
+missing=$(grep -v "$folders" <<<"$sourced" || true)
 [ -z "$missing" ] || fail "the test machine's recipe leaves out $missing"
 echo "a machine of the user's own starts; refused before starting: ${cases[*]}; the recipe holds $(echo $sourced)"
