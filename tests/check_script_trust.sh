@@ -56,4 +56,25 @@ sourced=$(cd "$source_dir" && bash -c 'source() { realpath --relative-to=. "$1";
 folders=$(cd "$source_dir" && bash -c 'source scripts/test-machine/machine && printf "^%s/\n" "${machine_recipe[@]}"')
 missing=$(grep -v "$folders" <<<"$sourced" || true)
 [ -z "$missing" ] || fail "the test machine's recipe leaves out $missing"
-echo "a machine of the user's own starts; refused before starting: ${cases[*]}; the recipe holds $(echo $sourced)"
+
+# The machine's name changes with every file it is made from, a hook added
+# or one behind a link included, and not with an editor's leftovers. Each
+# row changes one thing in a fresh copy of the scripts.
+copy=$work/recipe
+name_of_copy() { bash -c 'source "$1/scripts/test-machine/machine" && echo "$machine_id"' _ "$copy"; }
+rows=()
+for file in $sourced $(cd "$source_dir" && echo scripts/test-machine/{make,init,hooks/*.sh}); do
+  rows+=("new edit $file")
+done
+rows+=("new add scripts/test-machine/hooks/customize-new.sh" "new link scripts/test-machine/hooks/customize-linked.sh"
+  "same add scripts/wine/prefix~" "same add scripts/wine/.prefix.swp")
+for row in "${rows[@]}"; do
+  read -r expected change file <<<"$row"
+  rm -rf "$copy" && mkdir "$copy" && cp -a "$source_dir/scripts" "$copy/" && echo one >"$work/outside"
+  [ "$change" != link ] || ln -s "$work/outside" "$copy/$file"
+  before=$(name_of_copy)
+  if [ "$change" = link ]; then echo two >"$work/outside"; else echo "# changed" >>"$copy/$file"; fi
+  [ "$(name_of_copy)" != "$before" ] && name=new || name=same
+  [ "$name" = "$expected" ] || fail "the machine's name came out $name, not $expected, after this $change: $file"
+done
+echo "a machine of the user's own starts; refused before starting: ${cases[*]}; its name follows ${#rows[@]} changes"
