@@ -52,9 +52,10 @@ make_token() { # name...
 # A time-stamping authority answering on 127.0.0.1 (timestamp_responder.py,
 # beside this file), with its own certificate tsa.crt, or NAME's, issued
 # before, with the authority certificates in the file CERTIFICATES in its
-# answers: sets responder, its process, for the caller to end; timestamp_url
-# gives its URL once it answers.
-start_timestamp_authority() { # [name certificates]
+# answers, signing with DIGEST (sha256 unless given): sets responder, its
+# process, for the caller to end; timestamp_url gives its URL once it
+# answers.
+start_timestamp_authority() { # [name certificates [digest]]
   local name=${1:-tsa}
   [ -n "${1:-}" ] ||
     openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
@@ -69,7 +70,7 @@ crypto_device = builtin
 signer_cert = $PWD/$name.crt
 signer_key = $PWD/$name.key
 ${2:+certs = $PWD/$2}
-signer_digest = sha256
+signer_digest = ${3:-sha256}
 default_policy = 1.2.3.4.1
 digests = sha256, sha384, sha512
 accuracy = secs:1

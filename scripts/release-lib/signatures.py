@@ -18,6 +18,7 @@ NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
 RFC3161_TOKEN = "1.3.6.1.4.1.311.3.3.1"
 COUNTERSIGNATURE = "1.2.840.113549.1.9.6"
 SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
+ESS_ATTRIBUTES = ("signing_certificate", "signing_certificate_v2")
 MAX_CERTIFICATES = 16
 MAX_NESTED = 8
 
@@ -272,7 +273,7 @@ def read(der, work):
         # value, where bytes nobody signed could ride along. The order of a
         # SET's members is the writer's choice (a time-stamping authority
         # lists its certificates as it likes) and carries nothing.
-        if not _same_but_set_order(cms.ContentInfo.load(der).dump(force=True), der):
+        if not _same_but_set_order(_written_anew(der), der):
             raise Refused("the signature is not in DER, or holds bytes beyond what its structures name")
         content_info = cms.ContentInfo.load(der)
         outer = Signer(content_info, "authenticode", work)
@@ -285,6 +286,21 @@ def read(der, work):
         # Windows reads nested signatures from the outer one alone.
         raise Refused("a nested signature holds nested signatures of its own")
     return [outer] + nested
+
+
+def _written_anew(der):
+    """The ContentInfo DER as asn1crypto writes anew what it reads of it.
+    The ESS signing-certificate attributes that a time stamp's signer signs
+    are taken as they are: asn1crypto writes them anew in time that grows
+    exponentially with how deep they lie (a time-stamped signature took
+    minutes), and the time-stamping authority's signature over them, which
+    openssl checks, already covers their bytes."""
+    specs = cms.CMSAttribute._oid_specs
+    taken = {name: specs.pop(name) for name in ESS_ATTRIBUTES if name in specs}
+    try:
+        return cms.ContentInfo.load(der).dump(force=True)
+    finally:
+        specs.update(taken)
 
 
 def _item(data, at):
