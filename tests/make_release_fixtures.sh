@@ -32,35 +32,21 @@ issue pointed "$publisher" codeSigning "" "" "crlDistributionPoints=URI:http://1
 issue weaktsa "/CN=Test Weak TSA" critical,timeStamping
 # Authorities under the root: one for web servers alone, with a code signer
 # and a time-stamping authority that Windows refuses for it, and one for
-# code, which the root revokes, with a code signer of its own.
-authority() { # name subject [extended-key-usage]
-  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n%s\n' \
-    "${3:+extendedKeyUsage=$3}" >"$1.ext"
-  openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
-  openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile "$1.ext" \
-    -out "$1.crt" 2>/dev/null
-}
-authority webca "/CN=Test Web CA" serverAuth
-authority codeca "/CN=Test Code CA"
+# code, which the root revokes, with a code signer of its own. An
+# authority of someone else's, which the checks do not trust, with a code
+# signer; and an authority of its own making with the vendor's name.
+issue webca "/CN=Test Web CA" serverAuth "" keyCertSign,cRLSign
+issue codeca "/CN=Test Code CA" "" "" keyCertSign,cRLSign
+issuer=self issue otherca "/CN=Other Root" "" "" keyCertSign
 issuer=webca issue webcoder "$publisher" codeSigning
 issuer=webca issue webtsa "/CN=Test Web TSA" critical,timeStamping
 issuer=codeca issue codecoder "$publisher" codeSigning
-# An authority of someone else's, which the checks do not trust.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout otherca.key -out otherca.crt -days 2 -subj "/CN=Other Root" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
 issuer=otherca issue untrusted "$publisher" codeSigning
-# A certificate of its own making, with the vendor's name.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.crt -days 2 -subj "$publisher" \
-  -addext "extendedKeyUsage=codeSigning" 2>/dev/null
-for name in vendor evil enciphering server; do export_pkcs12 "$name"; done
-for name in webcoder:webca codecoder:codeca untrusted:otherca; do
-  openssl pkcs12 -export -inkey "${name%:*}.key" -in "${name%:*}.crt" -certfile "${name#*:}.crt" \
-    -passout file:secret.txt -out "${name%:*}.p12"
-done
-# Keys with their own certificates alone, no authority's.
-for name in pointed stranger; do
-  openssl pkcs12 -export -inkey "$name.key" -in "$name.crt" -passout file:secret.txt -out "$name.p12"
-done
+issuer=self issue stranger "$publisher" codeSigning "" digitalSignature,keyCertSign
+for name in vendor evil enciphering server webcoder codecoder untrusted stranger; do export_pkcs12 "$name"; done
+# Its key with its own certificate alone, no authority's.
+cp pointed.crt pointed.chain.pem
+export_pkcs12 pointed
 
 # The root's revocation lists: one that revokes nothing; one that revokes
 # the vendor's certificate, fresh and long expired; one that revokes the
@@ -82,7 +68,7 @@ revocation_list expired.crl -crl_lastupdate "$(date -u -d '-3 days' +%Y%m%d%H%M%
   -crl_nextupdate "$(date -u -d '-2 days' +%Y%m%d%H%M%SZ)"
 revoke codeca.crt cACompromise
 revocation_list authority-revoked.crl
-openssl req -x509 -newkey rsa:2048 -nodes -keyout forger.key -out forger.crt -days 2 -subj "/CN=Test Root" 2>/dev/null
+issuer=self issue forger "/CN=Test Root" "" "" keyCertSign,cRLSign
 revocation_list forged.crl -keyfile forger.key -cert forger.crt
 
 # programs/NAME.exe, signed from the unsigned program with the options given

@@ -5,30 +5,38 @@
 # for their keys, and a time-stamping authority of its own.
 # shellcheck shell=bash
 
-secret="throwaway-$RANDOM$RANDOM"
-printf '%s\n' "$secret" >secret.txt
-openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Test Root" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
-
-# NAME.key and NAME.crt, and NAME.chain.pem: the certificate, then the
-# authority's (ca, or $issuer when set). Its serial number is SERIAL when
-# given (and not empty), else a fresh one; its key usage KEY_USAGE, else
-# digitalSignature; EXTENSION, when given, one more line of openssl's
+# Every certificate of the tests, the authorities' too, comes from issue:
+# NAME.key and NAME.crt, issued by $issuer (ca unless set; "self": of its
+# own making), valid for two days, and NAME.chain.pem: the certificate, then
+# its issuer's. Its serial number is SERIAL when given (and not empty), else
+# a fresh one; its key usage KEY_USAGE, else digitalSignature, and it is an
+# authority's when that holds keyCertSign; its extended key usage EXTENDED,
+# none when empty; EXTENSION, when given, one more line of openssl's
 # extension settings.
-issue() { # name subject extended-key-usage [serial] [key-usage] [extension]
+issue() { # name subject extended [serial] [key-usage] [extension]
+  local usage=${5:-digitalSignature} from=${issuer:-ca} authority=CA:FALSE
+  [[ $usage != *keyCertSign* ]] || authority=critical,CA:TRUE
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
-  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,%s\nextendedKeyUsage=%s\n%s\n' \
-    "${5:-digitalSignature}" "$3" "${6:-}" >"$1.ext"
-  local serial=(-CAcreateserial)
+  printf 'basicConstraints=%s\nkeyUsage=critical,%s\n%s\n%s\n' "$authority" "$usage" "${3:+extendedKeyUsage=$3}" \
+    "${6:-}" >"$1.ext"
+  local signer=(-CA "$from.crt" -CAkey "$from.key") serial=(-CAcreateserial)
+  [ "$from" != self ] || signer=(-signkey "$1.key") serial=() from=$1
   [ -z "${4:-}" ] || serial=(-set_serial "$4")
-  openssl x509 -req -in "$1.csr" -CA "${issuer:-ca}.crt" -CAkey "${issuer:-ca}.key" "${serial[@]}" -days 2 \
-    -extfile "$1.ext" -out "$1.crt" 2>/dev/null
-  cat "$1.crt" "${issuer:-ca}.crt" >"$1.chain.pem"
+  openssl x509 -req -in "$1.csr" "${signer[@]}" "${serial[@]}" -days 2 -extfile "$1.ext" -out "$1.crt" 2>/dev/null
+  if [ "$from" = "$1" ]; then cp "$1.crt" "$1.chain.pem"; else cat "$1.crt" "$from.crt" >"$1.chain.pem"; fi
 }
 
-# NAME.p12: the key, the certificate and the authority's, locked with secret.txt.
+secret="throwaway-$RANDOM$RANDOM"
+printf '%s\n' "$secret" >secret.txt
+issuer=self issue ca "/CN=Test Root" "" "" keyCertSign,cRLSign
+
+# NAME.p12: the key, the certificate and its issuer's (none for one of its
+# own making), locked with secret.txt.
 export_pkcs12() { # name
-  openssl pkcs12 -export -inkey "$1.key" -in "$1.crt" -certfile ca.crt -passout file:secret.txt -out "$1.p12"
+  local chain=()
+  sed '1,/END CERTIFICATE/d' "$1.chain.pem" >"$1.issuers.pem"
+  [ ! -s "$1.issuers.pem" ] || chain=(-certfile "$1.issuers.pem")
+  openssl pkcs12 -export -inkey "$1.key" -in "$1.crt" "${chain[@]}" -passout file:secret.txt -out "$1.p12"
 }
 
 # A software token that lives in this folder only (SoftHSM2), labelled
@@ -57,10 +65,7 @@ make_token() { # name...
 # answers.
 start_timestamp_authority() { # [name certificates [digest]]
   local name=${1:-tsa}
-  [ -n "${1:-}" ] ||
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.crt -days 2 -subj "/CN=Test TSA" \
-      -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
-      -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null
+  [ -n "${1:-}" ] || issuer=self issue tsa "/CN=Test TSA" critical,timeStamping
   cat >"$name.cnf" <<EOF
 [ tsa ]
 default_tsa = test_tsa
