@@ -92,6 +92,9 @@ for key in keys:
     value = value[:-1] + ("1" if value.endswith("0") else "0")
     changed = "".join(lines[:at] + [value + "\n"] + lines[at + 1:]).encode()
     expect("changed " + key, given_up(lambda: verify.read_buildinfo(changed, settings)), "")
+scripts, verify.SCRIPTS = verify.SCRIPTS, FIXTURES  # where release-inputs can't run
+expect("inputs unlisted", given_up(verify.release_settings), "5 the release's settings could not be listed here")
+verify.SCRIPTS = scripts
 for name, data, words in [
         ("escape", buildinfo.replace("cmake 3", "cmake \x1b[8m3"), "3 BUILDINFO is malformed: it holds a control"),
         ("unended", buildinfo[:-1], "3 BUILDINFO is malformed: its last line does not end"),
@@ -137,14 +140,14 @@ with tempfile.TemporaryDirectory() as work:
                "%d %s/%s is not a regular file of its own" % (status, folder, name))
 
 # Which tags and branches hold the commit; a clone where none does warns.
-commit = env["commit"]
-expect("provenance", verifier(os.path.join(FIXTURES, "clone")).provenance(commit), "tagged v-test; in the history of " + env["branch"])
+commit, clone = env["commit"], os.path.join(FIXTURES, "clone")
+expect("provenance", verifier(clone).provenance(commit), "tagged v-test; in the history of " + env["branch"])
 with tempfile.TemporaryDirectory() as work:
     orphan = os.path.join(work, "orphan")
-    for command in (["clone", "-q", os.path.join(FIXTURES, "clone"), orphan], ["-C", orphan, "checkout", "-q", "--detach"],
-                    ["-C", orphan, "branch", "-q", "-D", env["branch"]], ["-C", orphan, "remote", "remove", "origin"],
-                    ["-C", orphan, "tag", "-d", "v-test"]):
-        subprocess.run(["git", *command], check=True, capture_output=True)
+    subprocess.run(["git", "clone", "-q", clone, orphan], check=True)
+    for command in (["checkout", "-q", "--detach"], ["branch", "-q", "-D", env["branch"]],
+                    ["remote", "remove", "origin"], ["tag", "-d", "v-test"]):
+        subprocess.run(["git", "-C", orphan, *command], check=True, capture_output=True)
     expect("orphan", verifier(orphan).provenance(commit), "no branch or tag of this clone holds it")
 
 print("\n".join(faults) or "the release rules hold, each where it is decided")
