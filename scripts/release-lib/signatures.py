@@ -155,20 +155,6 @@ class Signer:
             raise Refused("the signature holds %d nested signatures, more than %d"
                           % (len(self.nested), MAX_NESTED))
 
-    def alone(self):
-        """The DER of this signature without the nested ones it carries."""
-        if not self.nested:
-            return self.content_info.dump()
-        info = cms.SignerInfo({key: self.info[key] for key in self.info if key != "unsigned_attrs"})
-        kept = [a for a in self.info["unsigned_attrs"] if a["type"].dotted != NESTED_SIGNATURE]
-        if kept:
-            info["unsigned_attrs"] = cms.CMSAttributes(kept)
-        signed = self.content_info["content"]
-        fields = {key: signed[key] for key in signed if not isinstance(signed[key], core.Void)}
-        fields["signer_infos"] = cms.SignerInfos([info])
-        return cms.ContentInfo({"content_type": "signed_data",
-                                "content": cms.SignedData(fields)}).dump()
-
     def token_time(self):
         """The time its token's TSTInfo states (unchecked: see verify_token),
         or None when it can't be read."""
