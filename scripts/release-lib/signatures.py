@@ -258,7 +258,7 @@ def read(der, work):
         # value, where bytes nobody signed could ride along. The order of a
         # SET's members is the writer's choice (a time-stamping authority
         # lists its certificates as it likes) and carries nothing.
-        if not _same_but_set_order(cms.ContentInfo.load(der).dump(force=True), der):
+        if not _same_but_set_order(_rewritten(cms.ContentInfo.load(der)), der):
             raise Refused("the signature is not in DER, or holds bytes beyond what its structures name")
         content_info = cms.ContentInfo.load(der)
         outer = Signer(content_info, "authenticode", work)
@@ -271,6 +271,31 @@ def read(der, work):
         # Windows reads nested signatures from the outer one alone.
         raise Refused("a nested signature holds nested signatures of its own")
     return [outer] + nested
+
+
+def _rewritten(value):
+    """VALUE, as read, written anew in DER."""
+    _as_read(value)
+    return value.dump(force=True)
+
+
+def _as_read(value):
+    """Marks VALUE and all in it, read through, unchanged. asn1crypto marks
+    a default it fills in (such as the SHA-256 of a time stamp's
+    ESSCertIDv2) as set by hand, and every structure above a value so
+    marked writes its members anew each time its own bytes are asked for:
+    twice a level, so a time-stamped signature took a minute to write."""
+    if isinstance(value, (core.Sequence, core.SequenceOf)):
+        members = [value[name] for name in value] if isinstance(value, core.Sequence) else list(value)
+        value._mutated = False
+    elif isinstance(value, core.Choice):
+        members = [value.chosen]
+    elif isinstance(value, (core.Any, core.ParsableOctetString)) and value._parsed is not None:
+        members = [value.parsed]
+    else:
+        members = []
+    for member in members:
+        _as_read(member)
 
 
 def _item(data, at):
