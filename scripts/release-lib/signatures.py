@@ -65,6 +65,10 @@ def name_text(name):
     return ", ".join(parts)
 
 
+def time_text(moment):
+    return moment.strftime("%Y-%m-%d %H:%M:%S UTC")
+
+
 def fingerprint(certificate):
     digest = hashlib.sha256(certificate.dump()).hexdigest().upper()
     return ":".join(digest[i:i + 2] for i in range(0, len(digest), 2))
