@@ -72,7 +72,7 @@ issuer=self issue forger "/CN=Test Root" "" "" keyCertSign,cRLSign
 revocation_list forged.crl -keyfile forger.key -cert forger.crt
 
 # programs/NAME.exe, signed from the unsigned program with the options given
-# (SHA-256 unless -h); sign_nested adds a nested signature to it.
+# (SHA-256 unless -h), or from the program $in names (-nest: beside its own).
 sign() { # name osslsigncode-sign-options...
   local digest=(-h sha256)
   [[ " ${*:2} " != *" -h "* ]] || digest=()

@@ -3,14 +3,15 @@ root, was revoked, from certificate revocation lists read with asn1crypto:
 the lists given, or else those the certificates' distribution points name,
 fetched over HTTP within seconds. Revocation is told apart from validity:
 a list that can't be had leaves revocation unchecked, never the signature
-refused."""
+refused. A time-stamped signature outlives a revocation after its stamp:
+the stamp shows it was made while the certificate still held."""
 import time
 from datetime import datetime, timezone
 import urllib.request
 
 from asn1crypto import crl, pem
 
-from signatures import escape, key_signed, name_text
+from signatures import escape, key_signed, name_text, time_text
 
 FETCH_SECONDS = 5
 DIGESTS = {"sha1", "sha224", "sha256", "sha384", "sha512"}
@@ -93,12 +94,10 @@ def _signed_by(listed, issuer, work):
                                             listed["signature"].native, work)
 
 
-def _when(moment):
-    return moment.strftime("%Y-%m-%d %H:%M:%S UTC")
-
-
-def certificate_status(certificate, issuer, lists):
-    """(revoked, words) for CERTIFICATE, which ISSUER issued."""
+def certificate_status(certificate, issuer, lists, stamped=None):
+    """(revoked, words) for CERTIFICATE, which ISSUER issued, of a
+    signature judged at STAMPED, its time stamp's time, or else now: a
+    revocation after STAMPED leaves it unrevoked, and says so."""
     found, why = lists.for_certificate(certificate)
     signed = [one for one in found if _signed_by(one, issuer, lists.work)]
     if not signed:
@@ -110,22 +109,29 @@ def certificate_status(certificate, issuer, lists):
     if next_update is not None and next_update < datetime.now(timezone.utc):
         # An old list says nothing of what was revoked since.
         return False, "revocation not checked: the newest list of %s expired on %s" % (
-            name_text(listed.issuer), _when(next_update))
+            name_text(listed.issuer), time_text(next_update))
     for entry in listed["tbs_cert_list"]["revoked_certificates"]:
         if entry["user_certificate"].native == certificate.serial_number:
             reason = entry.crl_reason_value
-            words = reason.native.replace("_", " ") if reason is not None else "no reason given"
-            return True, "revoked on %s (%s)" % (_when(entry["revocation_date"].native), words)
+            reason = reason.native.replace("_", " ") if reason is not None else "no reason given"
+            revoked_on = entry["revocation_date"].native
+            words = "revoked on %s (%s)" % (time_text(revoked_on), reason)
+            if stamped is not None and revoked_on > stamped:
+                return False, words + ", after its time stamp of " + time_text(stamped)
+            return True, words
     return False, "not revoked (CRL of %s, %s)" % (name_text(listed.issuer),
-                                                   _when(listed["tbs_cert_list"]["this_update"].native))
+                                                   time_text(listed["tbs_cert_list"]["this_update"].native))
 
 
-def chain_status(chain, lists):
-    """(revoked, words) for CHAIN, the signer's certificate first: the
-    first revoked, else the first left unchecked, else the signer's."""
-    results = [certificate_status(certificate, issuer, lists) for certificate, issuer in zip(chain, chain[1:])]
+def chain_status(chain, lists, stamped=None):
+    """(revoked, words) for CHAIN, the signer's certificate first, of a
+    signature judged at STAMPED, else now: the first revoked, else the first
+    revoked after STAMPED, else the first left unchecked, else the signer's."""
+    results = [certificate_status(certificate, issuer, lists, stamped)
+               for certificate, issuer in zip(chain, chain[1:])]
     if not results:
         return False, "revocation not checked: the signer's certificate is its own authority"
     revoked = [result for result in results if result[0]]
+    revoked_later = [result for result in results if result[1].startswith("revoked on")]
     unchecked = [result for result in results if result[1].startswith("revocation not checked")]
-    return (revoked or unchecked or results)[0]
+    return (revoked or revoked_later or unchecked or results)[0]

@@ -18,7 +18,6 @@ NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
 RFC3161_TOKEN = "1.3.6.1.4.1.311.3.3.1"
 COUNTERSIGNATURE = "1.2.840.113549.1.9.6"
 SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
-ESS_ATTRIBUTES = ("signing_certificate", "signing_certificate_v2")
 MAX_CERTIFICATES = 16
 MAX_NESTED = 8
 
@@ -64,6 +63,10 @@ def name_text(name):
             values.append("%s=%s" % (NAME_TYPES.get(oid, oid), escape(value, ',+="<>;')))
         parts.append("+".join(values))
     return ", ".join(parts)
+
+
+def time_text(moment):
+    return moment.strftime("%Y-%m-%d %H:%M:%S UTC")
 
 
 def fingerprint(certificate):
@@ -155,20 +158,6 @@ class Signer:
         if len(self.nested) > MAX_NESTED:
             raise Refused("the signature holds %d nested signatures, more than %d"
                           % (len(self.nested), MAX_NESTED))
-
-    def alone(self):
-        """The DER of this signature without the nested ones it carries."""
-        if not self.nested:
-            return self.content_info.dump()
-        info = cms.SignerInfo({key: self.info[key] for key in self.info if key != "unsigned_attrs"})
-        kept = [a for a in self.info["unsigned_attrs"] if a["type"].dotted != NESTED_SIGNATURE]
-        if kept:
-            info["unsigned_attrs"] = cms.CMSAttributes(kept)
-        signed = self.content_info["content"]
-        fields = {key: signed[key] for key in signed if not isinstance(signed[key], core.Void)}
-        fields["signer_infos"] = cms.SignerInfos([info])
-        return cms.ContentInfo({"content_type": "signed_data",
-                                "content": cms.SignedData(fields)}).dump()
 
     def token_time(self):
         """The time its token's TSTInfo states (unchecked: see verify_token),
@@ -273,7 +262,7 @@ def read(der, work):
         # value, where bytes nobody signed could ride along. The order of a
         # SET's members is the writer's choice (a time-stamping authority
         # lists its certificates as it likes) and carries nothing.
-        if not _same_but_set_order(_written_anew(der), der):
+        if not _same_but_set_order(_rewritten(cms.ContentInfo.load(der)), der):
             raise Refused("the signature is not in DER, or holds bytes beyond what its structures name")
         content_info = cms.ContentInfo.load(der)
         outer = Signer(content_info, "authenticode", work)
@@ -288,19 +277,29 @@ def read(der, work):
     return [outer] + nested
 
 
-def _written_anew(der):
-    """The ContentInfo DER as asn1crypto writes anew what it reads of it.
-    The ESS signing-certificate attributes that a time stamp's signer signs
-    are taken as they are: asn1crypto writes them anew in time that grows
-    exponentially with how deep they lie (a time-stamped signature took
-    minutes), and the time-stamping authority's signature over them, which
-    openssl checks, already covers their bytes."""
-    specs = cms.CMSAttribute._oid_specs
-    taken = {name: specs.pop(name) for name in ESS_ATTRIBUTES if name in specs}
-    try:
-        return cms.ContentInfo.load(der).dump(force=True)
-    finally:
-        specs.update(taken)
+def _rewritten(value):
+    """VALUE, as read, written anew in DER."""
+    _as_read(value)
+    return value.dump(force=True)
+
+
+def _as_read(value):
+    """Marks VALUE and all in it, read through, unchanged. asn1crypto marks
+    a default it fills in (such as the SHA-256 of a time stamp's
+    ESSCertIDv2) as set by hand, and every structure above a value so
+    marked writes its members anew each time its own bytes are asked for:
+    twice a level, so a time-stamped signature took a minute to write."""
+    if isinstance(value, (core.Sequence, core.SequenceOf)):
+        members = [value[name] for name in value] if isinstance(value, core.Sequence) else list(value)
+        value._mutated = False
+    elif isinstance(value, core.Choice):
+        members = [value.chosen]
+    elif isinstance(value, (core.Any, core.ParsableOctetString)) and value._parsed is not None:
+        members = [value.parsed]
+    else:
+        members = []
+    for member in members:
+        _as_read(member)
 
 
 def _item(data, at):

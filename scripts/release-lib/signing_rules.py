@@ -1,15 +1,21 @@
 """The rules Windows holds a code signature and its time stamp to, checked
 on the certificates as asn1crypto reads them: what the signer's key may
 do, what its certificate and every authority above it are for, that the
-signer is no authority itself, and digests Windows still trusts. Each
+signer is no authority itself, digests Windows still trusts, and that
+each certificate was valid at the time the signature is judged at. Each
 refusal names the rule and the certificate."""
-from signatures import escape, issued_by, name_text
+from datetime import datetime, timezone
+
+from signatures import escape, issued_by, name_text, time_text
 
 DIGEST_NAMES = {"md5": "MD5", "sha1": "SHA-1", "sha224": "SHA-224", "sha256": "SHA-256",
                 "sha384": "SHA-384", "sha512": "SHA-512"}
 # Windows no longer trusts either for a program downloaded today.
 WEAK_DIGESTS = {"md5", "sha1"}
 PURPOSE_NAMES = {"code_signing": "code signing", "time_stamping": "time stamping"}
+# A signer that holds it asks that its signatures end with its certificate,
+# time stamp or not.
+LIFETIME_SIGNING = "1.3.6.1.4.1.311.10.3.13"
 
 
 def digest_name(algorithm):
@@ -107,3 +113,45 @@ def code_signer_refusal(chain):
 
 def time_stamper_refusal(chain):
     return key_usage_refusal(chain[0]) or purpose_refusal(chain, "time_stamping")
+
+
+def lifetime_signing(certificate):
+    usages = certificate.extended_key_usage_value
+    return usages is not None and any(usage.dotted == LIFETIME_SIGNING for usage in usages)
+
+
+def judged_at(certificate, stamped):
+    """The time a signature by CERTIFICATE is judged at: STAMPED, its time
+    stamp's time, unless CERTIFICATE holds lifetime signing; None for now."""
+    return None if lifetime_signing(certificate) else stamped
+
+
+def lifetime_words(certificate, stamped):
+    """Why a time-stamped signature by CERTIFICATE is judged now, or ""."""
+    if stamped is None or judged_at(certificate, stamped) is not None:
+        return ""
+    return "; its extended key usage holds lifetime signing (%s), so its time stamp does not extend it" \
+        % LIFETIME_SIGNING
+
+
+def validity_refusal(chain, stamped):
+    """Why a certificate of CHAIN, the signer's first, was not valid at the
+    time its signature is judged at (see judged_at), or None."""
+    when = judged_at(chain[0], stamped)
+    moment = when or datetime.now(timezone.utc)
+    for index, certificate in enumerate(chain):
+        validity = certificate["tbs_certificate"]["validity"]
+        start, end = validity["not_before"].native, validity["not_after"].native
+        if start <= moment <= end:
+            continue
+        whose = "its certificate" if index == 0 else \
+            "the certificate of the authority " + name_text(certificate.subject)
+        if when is not None:
+            return "%s is valid from %s to %s, and its time stamp of %s is outside that" % (
+                whose, time_text(start), time_text(end), time_text(when))
+        if moment < start:
+            return "%s is not valid until %s, and it is now %s%s" % (
+                whose, time_text(start), time_text(moment), lifetime_words(chain[0], stamped))
+        return "%s expired on %s%s" % (whose, time_text(end), lifetime_words(chain[0], stamped) or
+                                       ", and no time stamp shows it signed before")
+    return None
