@@ -60,8 +60,8 @@ authority_extensions='basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCe
 sign() { # program name [option...]
   osslsigncode sign -pkcs12 "$2.p12" -readpass secret.txt -h sha256 "${@:3}" -in "$unsigned" -out "$1.exe" >/dev/null
 }
-revoke() { # name: revoked by the root now, as superseded
-  openssl ca -config ca.cnf -cert ca.crt -keyfile ca.key -revoke "$1.crt" -crl_reason superseded 2>/dev/null
+revoke() { # name [reason]: revoked by the root now, as superseded unless another reason is given
+  openssl ca -config ca.cnf -cert ca.crt -keyfile ca.key -revoke "$1.crt" -crl_reason "${2:-superseded}" 2>/dev/null
 }
 revocation_list() { # file
   openssl ca -gencrl -crldays 2 -config ca.cnf -cert ca.crt -keyfile ca.key -out "$1" 2>/dev/null
@@ -145,13 +145,30 @@ for attempt in 1 2 3; do
   [ "$(date +%s)" != "$second" ] || { instant=instant$attempt; break; }
 done
 [ -n "$instant" ] || fail "three times over, a certificate did not sign and get revoked within one second"
-# The time-stamping authority revoked after all those stamps, before one more.
+# Two more time-stamping authorities, each stamping once: one whose
+# certificate ends a few seconds from now, and one whose key is then
+# revoked as compromised, after its stamp.
+stamper=$responder
+stamper_ends=$(($(date +%s) + 3))
+request mortal-stamper "/CN=Test Mortal Time Stamping"
+issue_dated mortal-stamper "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
+  $((stamper_ends - 60)) "$stamper_ends"
+issue stolen-stamper "/CN=Test Stolen Time Stamping" critical,timeStamping
+for name in mortal-stamper stolen-stamper; do
+  start_timestamp_authority "$name" ca.crt
+  sign "$name-stamped" fresh -ts "$(timestamp_url)"
+  kill "$responder" && wait "$responder" || true
+done
+responder=$stamper
+[ "$(date +%s)" -le "$stamper_ends" ] || fail "stamping took longer than the time-stamping certificate's few seconds"
 wait_past "$(date +%s)"
+revoke stolen-stamper keyCompromise
+# The time-stamping authority revoked after all those stamps, before one more.
 revoke stamper
 wait_past "$(date +%s)"
 sign stamped-by-revoked fresh -ts "$url"
 revocation_list revoked.crl
-wait_past "$ends"
+wait_past "$((ends > stamper_ends ? ends : stamper_ends))"
 
 fingerprint() { openssl x509 -in "$1.crt" -noout -fingerprint -sha256 | cut -d= -f2; }
 signed_by() { # name
@@ -171,6 +188,8 @@ earlier|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on ear
 instant|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on "$instant") (superseded)
 underling|-CRLfile revoked.crl|0|; revoked on $(revoked_on authority) (superseded), after its time stamp of 20
 stamped-by-revoked|-CRLfile revoked.crl|6|: its time stamp's signer's certificate was revoked on $(revoked_on stamper) (superseded)
+mortal-stamper-stamped|-offline|0|$(signed_by fresh), time-stamped 20
+stolen-stamper-stamped|-CRLfile revoked.crl|6|: its time stamp's signer's certificate was revoked on $(revoked_on stolen-stamper) (key compromise), after the time its own stamp states
 lifelong|-offline|0|$(signed_by lifelong), time-stamped 20
 lifelong|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on lifelong) (superseded); $judged_now
 lifetime-expired|-offline|6|: its certificate expired on $(utc "$ends"); $judged_now

@@ -16,6 +16,9 @@ from signatures import escape, key_signed, name_text, time_text
 FETCH_SECONDS = 5
 DIGESTS = {"sha1", "sha224", "sha256", "sha384", "sha512"}
 MAX_LIST = 8 << 20
+# A key revoked for these may have made anything, a time stamp of any time
+# among it.
+COMPROMISED = {"key compromise", "ca compromise", "aa compromise"}
 
 
 class Lists:
@@ -94,10 +97,12 @@ def _signed_by(listed, issuer, work):
                                             listed["signature"].native, work)
 
 
-def certificate_status(certificate, issuer, lists, stamped=None):
+def certificate_status(certificate, issuer, lists, stamped=None, stated_by_itself=False):
     """(revoked, words) for CERTIFICATE, which ISSUER issued, of a
     signature judged at STAMPED, its time stamp's time, or else now: a
-    revocation after STAMPED leaves it unrevoked, and says so."""
+    revocation after STAMPED leaves it unrevoked, and says so, unless the
+    certificate made that stamp itself (STATED_BY_ITSELF) and was revoked
+    as compromised."""
     found, why = lists.for_certificate(certificate)
     signed = [one for one in found if _signed_by(one, issuer, lists.work)]
     if not signed:
@@ -116,18 +121,21 @@ def certificate_status(certificate, issuer, lists, stamped=None):
             reason = reason.native.replace("_", " ") if reason is not None else "no reason given"
             revoked_on = entry["revocation_date"].native
             words = "revoked on %s (%s)" % (time_text(revoked_on), reason)
-            if stamped is not None and revoked_on > stamped:
+            if stamped is not None and revoked_on > stamped and not (
+                    stated_by_itself and reason in COMPROMISED):
                 return False, words + ", after its time stamp of " + time_text(stamped)
+            if stamped is not None and revoked_on > stamped:
+                words += ", after the time its own stamp states, which a compromised key may state at will"
             return True, words
     return False, "not revoked (CRL of %s, %s)" % (name_text(listed.issuer),
                                                    time_text(listed["tbs_cert_list"]["this_update"].native))
 
 
-def chain_status(chain, lists, stamped=None):
+def chain_status(chain, lists, stamped=None, stated_by_itself=False):
     """(revoked, words) for CHAIN, the signer's certificate first, of a
     signature judged at STAMPED, else now: the first revoked, else the first
     revoked after STAMPED, else the first left unchecked, else the signer's."""
-    results = [certificate_status(certificate, issuer, lists, stamped)
+    results = [certificate_status(certificate, issuer, lists, stamped, stated_by_itself)
                for certificate, issuer in zip(chain, chain[1:])]
     if not results:
         return False, "revocation not checked: the signer's certificate is its own authority"

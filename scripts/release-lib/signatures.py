@@ -333,25 +333,23 @@ def _same_but_set_order(canonical, given):
     The writer reorders nothing else, and a SET under an implicit tag
     shows no SET tag, so the members of any constructed item may match in
     any order; a member left out or spelled otherwise still differs."""
-    if canonical == given:
-        return True
-    if len(canonical) != len(given) or _item(canonical, 0)[0] != _item(given, 0)[0] \
-            or not canonical[0] & 0x20:
-        return False
-    wanted, found = _members(canonical), _members(given)
-    if len(wanted) != len(found):
-        return False
-    for member in found:
-        match = next((i for i, a in enumerate(wanted) if _same_but_set_order(a, member)), None)
-        if match is None:
-            return False
-        del wanted[match]
-    return True
+    return canonical == given or _in_one_order(canonical) == _in_one_order(given)
 
 
-def verify_token(signer, ca_file, work):
+def _in_one_order(data):
+    """The item DATA with the members of each constructed item in it
+    sorted: the same for two items that differ in their order alone, in
+    time that grows with the item's size, not its square."""
+    header, end = _item(data, 0)
+    if end != len(data) or not data[0] & 0x20:
+        return data
+    return header + b"".join(sorted(_in_one_order(member) for member in _members(data)))
+
+
+def verify_token(signer, ca_file, work, stated):
     """Whether openssl ts accepts SIGNER's time stamp token over the
-    signature value it stamps, from an authority trusted here."""
+    signature value it stamps, from an authority trusted here at STATED,
+    the time the token states."""
     trust = ["-CAfile", ca_file] if ca_file else ["-CApath", "/etc/ssl/certs"]
     token = os.path.join(work, "token.der")
     data = os.path.join(work, "stamped.bin")
@@ -359,7 +357,8 @@ def verify_token(signer, ca_file, work):
         out.write(signer.token.content_info.dump())
     with open(data, "wb") as out:
         out.write(signer.signature_value)
-    return openssl("ts", "-verify", "-token_in", "-in", token, "-data", data, *trust)
+    return openssl("ts", "-verify", "-token_in", "-in", token, "-data", data, *trust,
+                   "-attime", str(int(stated.timestamp())))
 
 
 def _signed_attribute(signer, name):
