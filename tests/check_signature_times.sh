@@ -104,7 +104,7 @@ url=$(timestamp_url)
 # Certificates that end a few seconds from now, one of them for lifetime
 # signing: they sign at once, stamped inside their lives and not, and are
 # judged once they have ended.
-ends=$(($(date +%s) + 3))
+ends=$(($(date +%s) + 5))
 issue_dated mortal "$code_signing_extensions" $((ends - 60)) "$ends"
 issue_dated lifetime-mortal "$code_signing_extensions,$lifetime_signing" $((ends - 60)) "$ends"
 export_pkcs12 mortal
@@ -148,19 +148,26 @@ done
 # Two more time-stamping authorities, each stamping once: one whose
 # certificate ends a few seconds from now, and one whose key is then
 # revoked as compromised, after its stamp.
+# The mortal one's certificate is issued once its authority answers, which
+# reads it at each request, so that its seconds go to stamping alone.
 stamper=$responder
-stamper_ends=$(($(date +%s) + 3))
 request mortal-stamper "/CN=Test Mortal Time Stamping"
-issue_dated mortal-stamper "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
-  $((stamper_ends - 60)) "$stamper_ends"
 issue stolen-stamper "/CN=Test Stolen Time Stamping" critical,timeStamping
 for name in mortal-stamper stolen-stamper; do
   start_timestamp_authority "$name" ca.crt
-  sign "$name-stamped" fresh -ts "$(timestamp_url)"
+  stamping=$(timestamp_url)
+  if [ "$name" = mortal-stamper ]; then
+    stamper_ends=$(($(date +%s) + 4))
+    issue_dated mortal-stamper \
+      "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
+      $((stamper_ends - 60)) "$stamper_ends"
+  fi
+  sign "$name-stamped" fresh -ts "$stamping"
+  [ "$name" != mortal-stamper ] || [ "$(date +%s)" -le "$stamper_ends" ] ||
+    fail "stamping took longer than the time-stamping certificate's few seconds"
   kill "$responder" && wait "$responder" || true
 done
 responder=$stamper
-[ "$(date +%s)" -le "$stamper_ends" ] || fail "stamping took longer than the time-stamping certificate's few seconds"
 wait_past "$(date +%s)"
 revoke stolen-stamper keyCompromise
 # The time-stamping authority revoked after all those stamps, before one more.

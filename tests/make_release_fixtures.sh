@@ -19,6 +19,34 @@ source "$source_dir/tests/test_authority.sh"
 publisher="/CN=Meadowbrook Gate Test Publisher/O=Test"
 issue vendor "$publisher" codeSigning
 issue short "$publisher" codeSigning 0x1234
+export_pkcs12 vendor
+make_token short
+start_timestamp_authority
+stamping=$(timestamp_url) stamping_responder=$responder
+cat ca.crt tsa.crt >authorities.pem
+# The releases first, from a clone each, of one commit: they build while
+# the rest is made. The test authority's time-stamping authority stays up
+# until the end.
+mkdir p12-clone
+tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C p12-clone -xf -
+git -C p12-clone init -q
+git -C p12-clone add -A
+git -C p12-clone -c user.name=Test -c user.email=test@example.com commit -q -m "the release"
+git -C p12-clone tag v-test
+git clone -q p12-clone token-clone
+release() { # name settings...
+  CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-Wl,--image-base=0x500000 "$1-clone/scripts/release" "${@:2}" >"$1.log" 2>&1 ||
+    fail "the $1 release failed: $(tail -5 "$1.log")"
+  mv "$1-clone/dist/meadowbrookgate_setup-v-test" "$1"
+}
+release token -DMBG_SIGNING_PKCS11_MODULE="$softhsm_module" -DMBG_SIGNING_CERT="$PWD/short.chain.pem" \
+  "-DMBG_SIGNING_KEY=pkcs11:token=Test-Vendor;object=short" -DMBG_SIGNING_PASSWORD_FILE="$PWD/secret.txt" \
+  -DMBG_TIMESTAMP_URL="$stamping" &
+token_release=$!
+release p12 -DMBG_SIGNING_CERT="$PWD/vendor.p12" -DMBG_SIGNING_PASSWORD_FILE="$PWD/secret.txt" \
+  -DMBG_TIMESTAMP_URL=none &
+p12_release=$!
+
 issue evil "/CN=Evil Ltd" codeSigning
 # Evil's serial number under the vendor's name, from the same authority.
 issue lookalike "$publisher" codeSigning "0x$(openssl x509 -in evil.crt -noout -serial | cut -d= -f2)"
@@ -43,7 +71,7 @@ issuer=webca issue webtsa "/CN=Test Web TSA" critical,timeStamping
 issuer=codeca issue codecoder "$publisher" codeSigning
 issuer=otherca issue untrusted "$publisher" codeSigning
 issuer=self issue stranger "$publisher" codeSigning "" digitalSignature,keyCertSign
-for name in vendor evil enciphering server webcoder codecoder untrusted stranger; do export_pkcs12 "$name"; done
+for name in evil enciphering server webcoder codecoder untrusted stranger; do export_pkcs12 "$name"; done
 # Its key with its own certificate alone, no authority's.
 cp pointed.crt pointed.chain.pem
 export_pkcs12 pointed
@@ -96,14 +124,14 @@ printf '\x90' | dd of=tampered.exe bs=1 seek="$code_offset" conv=notrunc 2>/dev/
 in=tampered.exe sign tampered -pkcs12 vendor.p12
 # Time-stamped: by the test authority's TSA, by one that signs with SHA-1,
 # and by one under the authority for web servers.
-# The test authority's stays up for the token release.
-for tsa in weaktsa:ca.crt:sha1 webtsa:webca.crt tsa; do
+sign stamped -pkcs12 vendor.p12 -ts "$stamping"
+for tsa in weaktsa:ca.crt:sha1 webtsa:webca.crt; do
   IFS=: read -r name certificates digest <<<"$tsa"
-  [ -z "$responder" ] || { kill "$responder" && wait "$responder" || true; }
-  [ "$name" = tsa ] && start_timestamp_authority || start_timestamp_authority "$name" "$certificates" "$digest"
+  start_timestamp_authority "$name" "$certificates" "$digest"
   sign "${name%tsa}stamped" -pkcs12 vendor.p12 -ts "$(timestamp_url)"
+  kill "$responder" && wait "$responder" || true
 done
-cat ca.crt tsa.crt >authorities.pem
+responder=$stamping_responder
 
 # Bytes nobody signed where a reader might pass over them: a payload in
 # place of the signature of the authority's copy that the signature carries,
@@ -158,27 +186,7 @@ for forgery in forged-root two-signers transplanted redigested reattributed; do 
 forge trailing nested trailing
 forge reordered stamped reordered
 
-# The releases, from a clone each, of one commit.
-make_token short
-mkdir p12-clone
-tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C p12-clone -xf -
-git -C p12-clone init -q
-git -C p12-clone add -A
-git -C p12-clone -c user.name=Test -c user.email=test@example.com commit -q -m "the release"
-git -C p12-clone tag v-test
-git clone -q p12-clone token-clone
-release() { # name settings...
-  CFLAGS=-O0 CXXFLAGS=-O0 LDFLAGS=-Wl,--image-base=0x500000 "$1-clone/scripts/release" "${@:2}" >"$1.log" 2>&1 ||
-    fail "the $1 release failed: $(tail -5 "$1.log")"
-  mv "$1-clone/dist/meadowbrookgate_setup-v-test" "$1"
-}
-release token -DMBG_SIGNING_PKCS11_MODULE="$softhsm_module" -DMBG_SIGNING_CERT="$PWD/short.chain.pem" \
-  "-DMBG_SIGNING_KEY=pkcs11:token=Test-Vendor;object=short" -DMBG_SIGNING_PASSWORD_FILE="$PWD/secret.txt" \
-  -DMBG_TIMESTAMP_URL="$(timestamp_url)" &
-token_release=$!
-release p12 -DMBG_SIGNING_CERT="$PWD/vendor.p12" -DMBG_SIGNING_PASSWORD_FILE="$PWD/secret.txt" \
-  -DMBG_TIMESTAMP_URL=none
-wait "$token_release" || exit 1
+wait "$token_release" && wait "$p12_release" || exit 1
 mv p12-clone clone
 cat >fixtures.env <<EOF
 closed_port=$closed_port code_offset=$code_offset
