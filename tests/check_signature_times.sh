@@ -101,19 +101,33 @@ request lifetime-mortal "$publisher"
 revocation_list unrevoked.crl
 url=$(timestamp_url)
 
+# MAKE, which issues certificates that end at $VARIABLE and signs with
+# them, run with that end LIFE seconds from now, for each life in turn until
+# it is done before the end: on a loaded machine the first few seconds may
+# pass before the signing is done.
+before_the_end() { # variable make life...
+  local life
+  for life in "${@:3}"; do
+    printf -v "$1" %s $(($(date +%s) + life))
+    "$2"
+    [ "$(date +%s)" -gt "${!1}" ] || return 0
+  done
+  fail "$2 took longer than ${*: -1} seconds, so no stamp fell inside a certificate's life"
+}
 # Certificates that end a few seconds from now, one of them for lifetime
 # signing: they sign at once, stamped inside their lives and not, and are
 # judged once they have ended.
-ends=$(($(date +%s) + 5))
-issue_dated mortal "$code_signing_extensions" $((ends - 60)) "$ends"
-issue_dated lifetime-mortal "$code_signing_extensions,$lifetime_signing" $((ends - 60)) "$ends"
-export_pkcs12 mortal
-export_pkcs12 lifetime-mortal
-sign expired mortal -ts "$url"
-sign expired-unstamped mortal
-sign lifetime-expired lifetime-mortal -ts "$url"
-[ "$(date +%s)" -le "$ends" ] ||
-  fail "signing took longer than the certificates' few seconds of life, so no stamp fell inside them"
+make_mortals() {
+  rm -f expired.exe expired-unstamped.exe lifetime-expired.exe
+  issue_dated mortal "$code_signing_extensions" $((ends - 60)) "$ends"
+  issue_dated lifetime-mortal "$code_signing_extensions,$lifetime_signing" $((ends - 60)) "$ends"
+  export_pkcs12 mortal
+  export_pkcs12 lifetime-mortal
+  sign expired mortal -ts "$url"
+  sign expired-unstamped mortal
+  sign lifetime-expired lifetime-mortal -ts "$url"
+}
+before_the_end ends make_mortals 5 20 60
 
 sign fresh fresh -ts "$url"
 sign lifelong lifelong -ts "$url"
@@ -153,18 +167,21 @@ done
 stamper=$responder
 request mortal-stamper "/CN=Test Mortal Time Stamping"
 issue stolen-stamper "/CN=Test Stolen Time Stamping" critical,timeStamping
+make_mortal_stamper() {
+  rm -f mortal-stamper-stamped.exe
+  issue_dated mortal-stamper \
+    "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
+    $((stamper_ends - 60)) "$stamper_ends"
+  sign mortal-stamper-stamped fresh -ts "$stamping"
+}
 for name in mortal-stamper stolen-stamper; do
   start_timestamp_authority "$name" ca.crt
   stamping=$(timestamp_url)
   if [ "$name" = mortal-stamper ]; then
-    stamper_ends=$(($(date +%s) + 4))
-    issue_dated mortal-stamper \
-      "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
-      $((stamper_ends - 60)) "$stamper_ends"
+    before_the_end stamper_ends make_mortal_stamper 4 20 60
+  else
+    sign stolen-stamper-stamped fresh -ts "$stamping"
   fi
-  sign "$name-stamped" fresh -ts "$stamping"
-  [ "$name" != mortal-stamper ] || [ "$(date +%s)" -le "$stamper_ends" ] ||
-    fail "stamping took longer than the time-stamping certificate's few seconds"
   kill "$responder" && wait "$responder" || true
 done
 responder=$stamper
