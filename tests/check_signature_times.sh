@@ -57,7 +57,8 @@ issue_dated() { # name extensions start end
 code_signing_extensions='basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning'
 authority_extensions='basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign'
 # PROGRAM.exe: the unsigned program signed with NAME.p12, with the options given (-ts URL).
-sign() { # program name [option...]
+sign() { # program name [option...]: anew, when a retry signs it again
+  rm -f "$1.exe"
   osslsigncode sign -pkcs12 "$2.p12" -readpass secret.txt -h sha256 "${@:3}" -in "$unsigned" -out "$1.exe" >/dev/null
 }
 revoke() { # name [reason]: revoked by the root now, as superseded unless another reason is given
@@ -118,7 +119,6 @@ before_the_end() { # variable make life...
 # signing: they sign at once, stamped inside their lives and not, and are
 # judged once they have ended.
 make_mortals() {
-  rm -f expired.exe expired-unstamped.exe lifetime-expired.exe
   issue_dated mortal "$code_signing_extensions" $((ends - 60)) "$ends"
   issue_dated lifetime-mortal "$code_signing_extensions,$lifetime_signing" $((ends - 60)) "$ends"
   export_pkcs12 mortal
@@ -168,7 +168,6 @@ stamper=$responder
 request mortal-stamper "/CN=Test Mortal Time Stamping"
 issue stolen-stamper "/CN=Test Stolen Time Stamping" critical,timeStamping
 make_mortal_stamper() {
-  rm -f mortal-stamper-stamped.exe
   issue_dated mortal-stamper \
     "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping" \
     $((stamper_ends - 60)) "$stamper_ends"
