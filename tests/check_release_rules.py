@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+from datetime import timedelta
 
 sys.dont_write_bytecode = True
 SOURCE, FIXTURES = (os.path.abspath(path) for path in sys.argv[1:3])
@@ -112,6 +113,15 @@ for key, value in [("SIGNER", "CN=Evil Ltd"), ("SIGNER_CERTIFICATE_SHA256", "00"
            "%s is '%s' in BUILDINFO, " % (key, value))
 expect("unclaimed", repr(verify.recorded_differences(signer, dict(fields, SIGNED="no"))),
        "BUILDINFO says SIGNED: no, but the program is signed by CN=Meadowbrook Gate Test Publisher, O=Test")
+
+# A revocation in the very second of a signature's time stamp refuses it;
+# one a second later leaves it standing.
+revocation = verify.revocation
+lists = revocation.Lists([os.path.join(FIXTURES, "revoked.crl")], False, FIXTURES)
+vendor_certificate, root = (signatures.certificates_in(os.path.join(FIXTURES, name))[0] for name in ("vendor.crt", "ca.crt"))
+revoked_on = lists.given[0]["tbs_cert_list"]["revoked_certificates"][0]["revocation_date"].native
+for stamped, words in [(revoked_on, "(True, 'revoked on"), (revoked_on - timedelta(seconds=1), "after its time stamp")]:
+    expect("revoked at %s" % stamped, repr(revocation.certificate_status(vendor_certificate, root, lists, stamped)), words)
 
 # SHA256SUMS and the release folder's files, in a copy of the p12 release.
 with tempfile.TemporaryDirectory() as work:

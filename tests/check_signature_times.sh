@@ -145,20 +145,6 @@ for name in later lifelong authority; do revoke "$name"; done
 revoke earlier
 wait_past "$(date +%s)"
 sign earlier earlier -ts "$url"
-# Revoked in the very second of its stamp: it signs and is revoked as a
-# second begins, and again with a new certificate should the next second
-# have begun before both were done.
-instant=""
-for attempt in 1 2 3; do
-  issue "instant$attempt" "$publisher" codeSigning
-  export_pkcs12 "instant$attempt"
-  wait_past "$(date +%s)"
-  second=$(date +%s)
-  sign instant "instant$attempt" -ts "$url"
-  revoke "instant$attempt"
-  [ "$(date +%s)" != "$second" ] || { instant=instant$attempt; break; }
-done
-[ -n "$instant" ] || fail "three times over, a certificate did not sign and get revoked within one second"
 # Two more time-stamping authorities, each stamping once: one whose
 # certificate ends a few seconds from now, and one whose key is then
 # revoked as compromised, after its stamp.
@@ -208,7 +194,6 @@ later|-CRLfile revoked.crl|0|; revoked on $(revoked_on later) (superseded), afte
 later|-CRLfile revoked.crl|0|; its time stamp's signer's certificate was revoked on $(revoked_on stamper) (superseded), after its time stamp of 20
 later-unstamped|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on later) (superseded)
 earlier|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on earlier) (superseded)
-instant|-CRLfile revoked.crl|6|: its certificate was revoked on $(revoked_on "$instant") (superseded)
 underling|-CRLfile revoked.crl|0|; revoked on $(revoked_on authority) (superseded), after its time stamp of 20
 stamped-by-revoked|-CRLfile revoked.crl|6|: its time stamp's signer's certificate was revoked on $(revoked_on stamper) (superseded)
 mortal-stamper-stamped|-offline|0|$(signed_by fresh), time-stamped 20
