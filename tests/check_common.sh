@@ -8,6 +8,11 @@ work=$(mktemp -d)
 responder=""
 trap '[ -z "$responder" ] || kill "$responder" 2>/dev/null; rm -rf "$work"' EXIT
 
+# A certificate file's SHA-256 fingerprint, as verify-release names it.
+fingerprint() { # certificate
+  openssl x509 -in "$1" -noout -fingerprint -sha256 | cut -d= -f2
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -40,7 +40,6 @@ spoil tampered tampered ""
 spoil compiler tampered 's/^PACKAGE: g++-mingw-w64-i686-posix .*/PACKAGE: g++-mingw-w64-i686-posix 99.0-other\\e/'
 spoil escape "" 's/^\(PACKAGE: cmake .*\)$/\1\x1b[8m/'
 
-fingerprint() { openssl x509 -in "$fixtures/$1.crt" -noout -fingerprint -sha256 | cut -d= -f2; }
 publisher="CN=Meadowbrook Gate Test Publisher, O=Test"
 built="is the build of $commit (MBG_WEBSITE_HOST=www.meadowbrookgate.com)"
 rules="digests: program SHA-256, signer SHA-256, certificates SHA-256"
@@ -48,8 +47,8 @@ differ="is NOT the build of $commit: its bytes differ from the rebuild with its 
 differ+=" $code_offset (0x$(printf %X "$code_offset")) on, in section .text"
 # folder | shell, then verify-release's options | status | what it says.
 cases=$(cat <<EOF2
-p12|clean|0|$built, signed by $publisher, certificate SHA-256 $(fingerprint vendor), not time-stamped; $rules; revocation not checked: $publisher names no HTTP distribution point; tagged v-test; in the history of $branch
-token|dirty -offline|0|$built, signed by $publisher, certificate SHA-256 $(fingerprint short), time-stamped 20
+p12|clean|0|$built, signed by $publisher, certificate SHA-256 $(fingerprint "$fixtures/vendor.crt"), not time-stamped; $rules; revocation not checked: $publisher names no HTTP distribution point; tagged v-test; in the history of $branch
+token|dirty -offline|0|$built, signed by $publisher, certificate SHA-256 $(fingerprint "$fixtures/short.crt"), time-stamped 20
 token|dirty -offline|0|; revocation not checked: network use is turned off (-offline)
 tampered|clean|1|$differ, signed by $publisher
 compiler|clean|1|$differ; the toolchain differs from the release's, which is the likely cause, rather than tampering

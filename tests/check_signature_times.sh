@@ -14,27 +14,6 @@ source "$source_dir/tests/test_authority.sh"
 publisher="/CN=Meadowbrook Gate Test Publisher/O=Test"
 lifetime_signing=1.3.6.1.4.1.311.10.3.13
 
-# The root's database: certificates with dates of their own, revocations
-# and the revocation lists.
-cat >ca.cnf <<EOF
-[ca]
-default_ca = root
-[root]
-database = $PWD/index.txt
-new_certs_dir = $PWD
-serial = $PWD/serial
-crlnumber = $PWD/crlnumber
-default_md = sha256
-policy = any
-unique_subject = no
-[any]
-commonName = supplied
-organizationName = optional
-EOF
-: >index.txt
-openssl rand -hex 8 >serial
-echo 01 >crlnumber
-
 utc() { date -u -d "@$1" '+%Y-%m-%d %H:%M:%S UTC'; }
 # The clock past second SECOND, polled: for what must happen after what was
 # done in that second.
@@ -60,12 +39,6 @@ authority_extensions='basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCe
 sign() { # program name [option...]: anew, when a retry signs it again
   rm -f "$1.exe"
   osslsigncode sign -pkcs12 "$2.p12" -readpass secret.txt -h sha256 "${@:3}" -in "$unsigned" -out "$1.exe" >/dev/null
-}
-revoke() { # name [reason]: revoked by the root now, as superseded unless another reason is given
-  openssl ca -config ca.cnf -cert ca.crt -keyfile ca.key -revoke "$1.crt" -crl_reason "${2:-superseded}" 2>/dev/null
-}
-revocation_list() { # file
-  openssl ca -gencrl -crldays 2 -config ca.cnf -cert ca.crt -keyfile ca.key -out "$1" 2>/dev/null
 }
 # When the root's database says NAME.crt was revoked, as verify-release says it.
 revoked_on() { # name
@@ -179,9 +152,8 @@ sign stamped-by-revoked fresh -ts "$url"
 revocation_list revoked.crl
 wait_past "$((ends > stamper_ends ? ends : stamper_ends))"
 
-fingerprint() { openssl x509 -in "$1.crt" -noout -fingerprint -sha256 | cut -d= -f2; }
 signed_by() { # name
-  echo "is signed by CN=Meadowbrook Gate Test Publisher, O=Test, certificate SHA-256 $(fingerprint "$1")"
+  echo "is signed by CN=Meadowbrook Gate Test Publisher, O=Test, certificate SHA-256 $(fingerprint "$1.crt")"
 }
 judged_now="its extended key usage holds lifetime signing ($lifetime_signing), so its time stamp does not extend it"
 # program | verify-release's options after -CAfile | status | what the

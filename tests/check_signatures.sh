@@ -8,7 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 cd "$2"
 source fixtures.env
 
-fingerprint() { openssl x509 -in "$1" -noout -fingerprint -sha256 | cut -d= -f2; }
 publisher="CN=Meadowbrook Gate Test Publisher, O=Test"
 by="the signature by $publisher:"
 rules="digests: program SHA-256, signer SHA-256, certificates SHA-256"

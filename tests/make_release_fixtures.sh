@@ -79,22 +79,12 @@ export_pkcs12 pointed
 # The root's revocation lists: one that revokes nothing; one that revokes
 # the vendor's certificate, fresh and long expired; one that revokes the
 # authority for code too; and one in the root's name signed by a forger's key.
-printf '[ca]\ndefault_ca=root\n[root]\ndatabase=%s/index.txt\ncrlnumber=%s/crlnumber\ndefault_md=sha256\n' \
-  "$PWD" "$PWD" >crl.cnf
-: >index.txt
-echo 01 >crlnumber
-revocation_list() { # file [openssl ca options]: signed by the root
-  openssl ca -gencrl -crldays 2 -config crl.cnf -keyfile ca.key -cert ca.crt -out "$1" "${@:2}" 2>/dev/null
-}
-revoke() { # certificate reason
-  openssl ca -config crl.cnf -keyfile ca.key -cert ca.crt -revoke "$1" -crl_reason "$2" 2>/dev/null
-}
 revocation_list unrevoked.crl
-revoke vendor.crt keyCompromise
+revoke vendor keyCompromise
 revocation_list revoked.crl
 revocation_list expired.crl -crl_lastupdate "$(date -u -d '-3 days' +%Y%m%d%H%M%SZ)" \
   -crl_nextupdate "$(date -u -d '-2 days' +%Y%m%d%H%M%SZ)"
-revoke codeca.crt cACompromise
+revoke codeca cACompromise
 revocation_list authority-revoked.crl
 issuer=self issue forger "/CN=Test Root" "" "" keyCertSign,cRLSign
 revocation_list forged.crl -keyfile forger.key -cert forger.crt

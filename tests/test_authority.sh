@@ -30,6 +30,35 @@ secret="throwaway-$RANDOM$RANDOM"
 printf '%s\n' "$secret" >secret.txt
 issuer=self issue ca "/CN=Test Root" "" "" keyCertSign,cRLSign
 
+# The root's database (ca.cnf), for openssl ca: certificates with dates of
+# their own, revocations and revocation lists. revoke NAME revokes NAME.crt
+# now, as superseded unless REASON is given; revocation_list writes FILE,
+# signed by the root unless openssl ca options given name another key.
+cat >ca.cnf <<EOF
+[ca]
+default_ca = root
+[root]
+database = $PWD/index.txt
+new_certs_dir = $PWD
+serial = $PWD/serial
+crlnumber = $PWD/crlnumber
+default_md = sha256
+policy = any
+unique_subject = no
+[any]
+commonName = supplied
+organizationName = optional
+EOF
+: >index.txt
+openssl rand -hex 8 >serial
+echo 01 >crlnumber
+revoke() { # name [reason]
+  openssl ca -config ca.cnf -cert ca.crt -keyfile ca.key -revoke "$1.crt" -crl_reason "${2:-superseded}" 2>/dev/null
+}
+revocation_list() { # file [openssl ca options]
+  openssl ca -gencrl -crldays 2 -config ca.cnf -cert ca.crt -keyfile ca.key -out "$1" "${@:2}" 2>/dev/null
+}
+
 # NAME.p12: the key, the certificate and its issuer's (none for one of its
 # own making), locked with secret.txt.
 export_pkcs12() { # name
